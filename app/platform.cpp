@@ -1,0 +1,110 @@
+#include "app/platform.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace qm::platform {
+namespace {
+
+MessageBoxHook &messageBoxHook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+QString anyCjkFamily()
+{
+    const QStringList families = QFontDatabase::families(QFontDatabase::TraditionalChinese);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+QFont fontWithFallbacks(const QStringList &preferred, int pixelSize)
+{
+    QStringList families = preferred;
+    const QString cjk = anyCjkFamily();
+    if (!cjk.isEmpty())
+        families << cjk;
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+}  // namespace
+
+QFont designFont(const QString &face, int pixelSize)
+{
+    return fontWithFallbacks({face, QStringLiteral("AR PL UMing TW")}, pixelSize);
+}
+
+QFont calligraphyFont(int pixelSize)
+{
+    return fontWithFallbacks({QString::fromUtf8("華康勘亭流"), QStringLiteral("AR PL UKai TW")}, pixelSize);
+}
+
+QString driveCRoot()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/");
+#else
+    const QString configured = qEnvironmentVariable("QMLASER_DRIVE_C");
+    if (!configured.isEmpty())
+        return configured;
+    const QString winePrefix = qEnvironmentVariable("WINEPREFIX");
+    if (!winePrefix.isEmpty())
+        return winePrefix + QStringLiteral("/drive_c");
+    return QDir::homePath() + QStringLiteral("/.wine/drive_c");
+#endif
+}
+
+QString mapFixedPath(const QString &windowsPath)
+{
+    QString rest = windowsPath;
+    if (rest.startsWith(QStringLiteral("C:\\"), Qt::CaseInsensitive))
+        rest = rest.mid(3);
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString root = driveCRoot();
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root + rest;
+}
+
+QString serialDeviceName(const QString &portText)
+{
+#ifdef Q_OS_WIN
+    return portText;
+#else
+    if (portText.size() == 4 && portText.startsWith(QStringLiteral("COM")) && portText[3] >= QLatin1Char('1') &&
+        portText[3] <= QLatin1Char('9'))
+        return QStringLiteral("/dev/ttyS%1").arg(portText[3].digitValue() - 1);
+    return portText;
+#endif
+}
+
+void setMessageBoxHook(MessageBoxHook hook)
+{
+    messageBoxHook() = std::move(hook);
+}
+
+void showInformation(QWidget *parent, const QString &caption, const QString &text)
+{
+    if (messageBoxHook()) {
+        messageBoxHook()(BoxKind::Information, caption, text);
+        return;
+    }
+    QMessageBox::information(parent, caption, text);
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    if (messageBoxHook()) {
+        messageBoxHook()(BoxKind::Error, QString(), text);
+        return;
+    }
+    QMessageBox::critical(parent, QString(), text);
+}
+
+}  // namespace qm::platform

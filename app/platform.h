@@ -1,0 +1,48 @@
+// The few platform facilities that Qt does not cover as the window design
+// names them: fixed Windows folders, COM port names, font fallbacks, and the
+// message boxes (with a seam so that tests never block on a dialog).
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace qm::platform {
+
+// Client area of the 759 x 521 window (outer size) less a classic frame.
+constexpr int kClientWidth = 751;
+constexpr int kClientHeight = 494;
+
+// A font of the window design with fallbacks that render Chinese captions:
+// the named face, then "AR PL UMing TW", then any installed CJK face.
+QFont designFont(const QString &face, int pixelSize);
+// The demo seal's calligraphy face, falling back to "AR PL UKai TW", then any
+// installed CJK face.
+QFont calligraphyFont(int pixelSize);
+
+// The folder that stands for "C:\" on this system: the drive itself on
+// Windows; elsewhere $QMLASER_DRIVE_C, else $WINEPREFIX/drive_c, else
+// ~/.wine/drive_c.
+QString driveCRoot();
+// A fixed Windows path such as "C:\STELLMAR\" mapped onto this system
+// (separators become '/'; names keep their spelling).
+QString mapFixedPath(const QString &windowsPath);
+
+// The device for a port box text: "COM1".."COM9" name /dev/ttyS0..8 off
+// Windows; any other text is used unchanged.
+QString serialDeviceName(const QString &portText);
+
+// Message boxes. With a hook installed (tests), the hook gets the box instead
+// of the screen and the call returns at once.
+enum class BoxKind { Information, Error };
+using MessageBoxHook = std::function<void(BoxKind kind, const QString &caption, const QString &text)>;
+void setMessageBoxHook(MessageBoxHook hook);
+// A modal box with one OK button.
+void showInformation(QWidget *parent, const QString &caption, const QString &text);
+// The standard error box.
+void showError(QWidget *parent, const QString &text);
+
+}  // namespace qm::platform

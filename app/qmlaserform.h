@@ -1,0 +1,338 @@
+// The main window of the engraver controller: every control and all state.
+//
+// One class, several files: the members are defined in the folder of the
+// subsystem that owns them (app/, link/, jobs/, panel/). Handler names follow
+// the window design (control name plus event); the operations behind them are
+// lower camel case. Families of like controls call one operation with the
+// control's index.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "QmParam.h"
+#include "link/move_sink.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLibrary;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSerialPort;
+class QTabWidget;
+class QTimer;
+
+// Records of one full chunk of the move buffer.
+constexpr int kChunkRecords = 400;
+using MoveChunk = std::array<MoveRecord, kChunkRecords>;
+
+// Direction of a raster row.
+enum class RowDirection { Forward, Reverse };
+
+class TQmLaserForm1 : public QWidget, private PixelMoveSink {
+public:
+    explicit TQmLaserForm1(QWidget *parent = nullptr);
+    ~TQmLaserForm1() override;
+
+    // ------------------------------------------------------------------
+    // Controls (app/form_controls.cpp builds them at their design places)
+    // ------------------------------------------------------------------
+    QLabel *Image1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image5 = nullptr,
+           *Image6 = nullptr, *Image7 = nullptr, *Image8 = nullptr, *Image9 = nullptr;
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr, *PopupMenu3 = nullptr, *PopupMenu4 = nullptr,
+          *PopupMenu5 = nullptr, *PopupMenu6 = nullptr, *PopupMenu7 = nullptr, *PopupMenu8 = nullptr;
+    QAction *DEL1 = nullptr, *DEL2 = nullptr, *DEL3 = nullptr, *DEL4 = nullptr,
+            *DEL5 = nullptr, *DEL6 = nullptr, *DEL7 = nullptr, *DEL8 = nullptr;
+
+    QGroupBox *GroupBox2 = nullptr;
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+    QPushButton *Button4 = nullptr;
+
+    QGroupBox *GroupBox4 = nullptr;
+    QRadioButton *RadioButton12 = nullptr, *RadioButton13 = nullptr, *RadioButton14 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLineEdit *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr;
+
+    QLabel *Label3 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QPushButton *Button2 = nullptr, *Button3 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr;
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
+            *TabSheet5 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr,
+                *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr,
+                *BitBtn9 = nullptr, *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr,
+                *BitBtn13 = nullptr, *BitBtn14 = nullptr, *BitBtn15 = nullptr, *BitBtn16 = nullptr,
+                *BitBtn17 = nullptr, *BitBtn18 = nullptr;
+    QRadioButton *RadioButton3 = nullptr, *RadioButton4 = nullptr, *RadioButton5 = nullptr,
+                 *RadioButton6 = nullptr, *RadioButton7 = nullptr, *RadioButton8 = nullptr,
+                 *RadioButton9 = nullptr, *RadioButton10 = nullptr, *RadioButton11 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QRadioButton *SealN = nullptr, *Seal4 = nullptr, *Seal5 = nullptr, *Seal6 = nullptr,
+                 *Seal8 = nullptr, *Seal10 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *Edit6 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QLabel *Label9 = nullptr, *Label10 = nullptr;
+    QLineEdit *Edit10 = nullptr, *Edit11 = nullptr;
+    QCheckBox *DoubleSpeedR = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Families, in index order (filled with the controls above).
+    std::array<QLineEdit *, 11> edits{};             // Edit1 .. Edit11
+    std::array<QPushButton *, 18> bitBtns{};         // BitBtn1 .. BitBtn18
+    std::array<QRadioButton *, 9> positionRadios{};  // RadioButton3 .. RadioButton11
+    std::array<QRadioButton *, 6> sealSizeRadios{};  // SealN, Seal4, Seal5, Seal6, Seal8, Seal10
+    std::array<QMenu *, 8> popupMenus{};             // PopupMenu1 .. PopupMenu8
+    std::array<QAction *, 8> deleteItems{};          // DEL1 .. DEL8
+
+    // ------------------------------------------------------------------
+    // State (every field starts at zero)
+    // ------------------------------------------------------------------
+    // app/: the bound encoder entry points and the library they came from.
+    QM_ProcessStartFn processStartFn = nullptr;
+    QM_ProcessEndFn processEndFn = nullptr;
+    QM_GroupStartFn groupStartFn = nullptr;
+    QM_GroupEndFn groupEndFn = nullptr;
+    QM_MoveToFn moveToFn = nullptr;
+    std::unique_ptr<QLibrary> encoderLibrary;
+
+    // link/: motion stream.
+    MoveRecord moveBuffer[kChunkRecords]{};
+    uint8_t packetBuffer[8000]{};
+    int moveCount = 0;
+    MoveRecord *moveCursor = nullptr;
+
+    // link/: serial port.
+    struct CommState {
+        qint32 baudRate = 0;
+        int dataBits = 0;
+        int parity = 0;   // 0 none
+        int stopBits = 0;
+        int flowControl = 0;  // 0 none
+    } commState;
+    struct CommTimeouts {
+        uint32_t readInterval = 0, readMultiplier = 0, readConstant = 0, writeMultiplier = 0,
+                 writeConstant = 0;
+    } commTimeouts;
+    std::unique_ptr<QSerialPort> portHandle;
+    uint32_t bytesWritten = 0;
+
+    // Settings (app/ loads and saves them; the owning subsystems change them).
+    int autoMode = 0;
+    int serialPortIndex = 0;
+    int portOpen = 0;
+    int speed = 0;
+    int highPower = 0;
+    int lowPower = 0;
+    int doubleSpeed = 0;
+    int power255 = 0;
+    int power100 = 0;
+    int positionType = 0;
+    double headX = 0, headY = 0;
+    double originX = 0, originY = 0;
+    double refX = 0, refY = 0;
+    double testPitch = 0;
+    int homeX = 0, homeY = 0;
+    double jigX[9]{}, jigY[9]{};
+    int sealSize = 0;
+    int bitmapWidth = 0, bitmapHeight = 0;
+    double sealWidth = 0, sealHeight = 0;
+    double edgeInset = 0;
+    int gradeSteps = 0, gradeMargin = 0;
+    int gradeMode = 0;
+    double gradeWidth = 0;
+    int processOpen = 0;
+    int queueBusy = 0;
+    QString currentFile;                      // full path; no fixed-size buffer
+    std::unique_ptr<QImage> sourceBitmap;     // the seal image of the running job
+    std::vector<uint8_t> workBitmap;          // the grade map of the running job
+    std::vector<std::unique_ptr<MoveChunk>> chunkList;
+    int thumbCount = 0;
+    int thumbNumbers[8]{};
+    std::array<QLabel *, 8> thumbImages{};
+    bool settingsDirty = false;
+
+    // panel/: queue counters (not stored between runs) and the file behind
+    // each thumbnail.
+    int nextImportNumber = 0;
+    int idleTicks = 0;
+    std::array<QString, 8> thumbFiles{};
+
+    // ------------------------------------------------------------------
+    // app/: log, settings, start-up
+    // ------------------------------------------------------------------
+    void addLog(const QString &line);
+    void loadSettings();
+    void saveSettings();
+    void loadEncoderLibrary();
+    void removeStaleArrivals();
+    // True when every entry point that jobs and moves need is bound; otherwise
+    // logs that the operation was skipped.
+    bool encoderReady(const char *operation);
+
+    // ------------------------------------------------------------------
+    // link/: serial port and motion stream
+    // ------------------------------------------------------------------
+    void openPort();
+    void writePort(const uint8_t *buffer, int count);
+    void closePort();
+    void ComboBox1Change();
+
+    void openJob(int groupMode);
+    void closeJob();
+    void moveHeadTo(double x, double y);
+    void startRecords();
+    void addPixelMove(int cut, int px, int py) override;
+    void addPixelPowerMove(int kind, int px, int py, int power) override;
+    void addSealMove(int cut, double x, double y);
+    void sendJob();
+    void Button2Click();   // manual dot
+    void Button3Click();   // outline
+    void BitBtn14Click();  // standby position
+
+    // ------------------------------------------------------------------
+    // jobs/: seal image, slope, demo seal, test pattern
+    // ------------------------------------------------------------------
+    void engraveSealImage(bool prompt);
+    RowDirection rasterVerticalRow(int row, RowDirection direction);
+    void buildGradeMap();
+    int gradePower(int value) const;
+    RowDirection rasterGradeRow(int row, RowDirection direction);
+    void Button4Click();
+    void RadioButton12Click();
+    void RadioButton13Click();
+    void RadioButton14Click();
+    void DoubleSpeedRClick();
+    void Edit7Exit();
+
+    void drawDemoSeal();
+    void chooseSealSize(int size);
+    void SealNClick() { chooseSealSize(0); }
+    void Seal4Click() { chooseSealSize(4); }
+    void Seal5Click() { chooseSealSize(5); }
+    void Seal6Click() { chooseSealSize(6); }
+    void Seal8Click() { chooseSealSize(8); }
+    void Seal10Click() { chooseSealSize(10); }
+    void Button1Click();
+    void Button5Click();
+
+    // ------------------------------------------------------------------
+    // panel/: queue and automatic mode
+    // ------------------------------------------------------------------
+    void FormActivate();
+    void Timer1Timer();
+    void selectQueuedImage(int index);
+    void deleteQueuedImage(int index);
+    void thumbnailClick(int index) { selectQueuedImage(index); }
+    void thumbnailDelete(int index);  // deleteQueuedImage, then FormActivate
+    void Image2Click() { thumbnailClick(0); }
+    void Image3Click() { thumbnailClick(1); }
+    void Image4Click() { thumbnailClick(2); }
+    void Image5Click() { thumbnailClick(3); }
+    void Image6Click() { thumbnailClick(4); }
+    void Image7Click() { thumbnailClick(5); }
+    void Image8Click() { thumbnailClick(6); }
+    void Image9Click() { thumbnailClick(7); }
+    void DEL1Click() { thumbnailDelete(0); }
+    void DEL2Click() { thumbnailDelete(1); }
+    void DEL3Click() { thumbnailDelete(2); }
+    void DEL4Click() { thumbnailDelete(3); }
+    void DEL5Click() { thumbnailDelete(4); }
+    void DEL6Click() { thumbnailDelete(5); }
+    void DEL7Click() { thumbnailDelete(6); }
+    void DEL8Click() { thumbnailDelete(7); }
+    void RadioButton1Click();
+    void RadioButton2Click();
+
+    // ------------------------------------------------------------------
+    // panel/: positioning and calibration
+    // ------------------------------------------------------------------
+    void storeJigPoint();
+    void updateOrigin();
+    void choosePositionType(int type);   // RadioButton3 .. RadioButton11
+    void measureClick(int button);       // BitBtn1 .. BitBtn9
+    void nudgeClick(int button, double step);  // BitBtn10 .. BitBtn18 but 14
+    void PageControl1Change();
+    void BitBtn14ContextPopup();
+    void RadioButton3Click() { choosePositionType(0); }
+    void RadioButton4Click() { choosePositionType(1); }
+    void RadioButton5Click() { choosePositionType(2); }
+    void RadioButton6Click() { choosePositionType(3); }
+    void RadioButton7Click() { choosePositionType(4); }
+    void RadioButton8Click() { choosePositionType(5); }
+    void RadioButton9Click() { choosePositionType(6); }
+    void RadioButton10Click() { choosePositionType(7); }
+    void RadioButton11Click() { choosePositionType(8); }
+    void BitBtn1Click() { measureClick(1); }
+    void BitBtn2Click() { measureClick(2); }
+    void BitBtn3Click() { measureClick(3); }
+    void BitBtn4Click() { measureClick(4); }
+    void BitBtn5Click() { measureClick(5); }
+    void BitBtn6Click() { measureClick(6); }
+    void BitBtn7Click() { measureClick(7); }
+    void BitBtn8Click() { measureClick(8); }
+    void BitBtn9Click() { measureClick(9); }
+    void BitBtn10Click() { nudgeClick(10, 0.01); }
+    void BitBtn11Click() { nudgeClick(11, 0.01); }
+    void BitBtn12Click() { nudgeClick(12, 0.01); }
+    void BitBtn13Click() { nudgeClick(13, 0.01); }
+    void BitBtn15Click() { nudgeClick(15, 0.01); }
+    void BitBtn16Click() { nudgeClick(16, 0.01); }
+    void BitBtn17Click() { nudgeClick(17, 0.01); }
+    void BitBtn18Click() { nudgeClick(18, 0.01); }
+    void BitBtn10ContextPopup() { nudgeClick(10, 0.1); }
+    void BitBtn11ContextPopup() { nudgeClick(11, 0.1); }
+    void BitBtn12ContextPopup() { nudgeClick(12, 0.1); }
+    void BitBtn13ContextPopup() { nudgeClick(13, 0.1); }
+    void BitBtn15ContextPopup() { nudgeClick(15, 0.1); }
+    void BitBtn16ContextPopup() { nudgeClick(16, 0.1); }
+    void BitBtn17ContextPopup() { nudgeClick(17, 0.1); }
+    void BitBtn18ContextPopup() { nudgeClick(18, 0.1); }
+
+    // ------------------------------------------------------------------
+    // panel/: parameter fields (Edit7 is the slope width of jobs/)
+    // ------------------------------------------------------------------
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Edit5Exit();
+    void Edit6Exit();
+    void Edit8Exit();
+    void Edit9Exit();
+    void Edit10Exit();
+    void Edit11Exit();
+    // Key-down of EditN (1-based): Enter commits the field; the key is passed on.
+    void editKeyDown(int edit, int key);
+    void editExit(int edit);  // runs EditNExit
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+};

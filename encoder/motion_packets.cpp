@@ -1,0 +1,2 @@
+// Filled in by the encoder work.
+#include "QmParam.h"

@@ -1,0 +1,18 @@
+// A private environment for a test program: temporary HOME, configuration
+// folder and drive root, so that no test touches the user's own files.
+#pragma once
+
+#include <string>
+
+namespace qmtest {
+
+// Creates the folders once per process and points HOME, XDG_CONFIG_HOME and
+// QMLASER_DRIVE_C at them. Returns the temporary root.
+const std::string &usePrivateEnvironment();
+
+// The folder that stands for "C:\" in this process.
+std::string driveRoot();
+// The configuration folder (XDG_CONFIG_HOME) of this process.
+std::string configRoot();
+
+}  // namespace qmtest
