@@ -1,0 +1,78 @@
+// The encoder's inverse: a byte stream to the machine, read back as packets.
+// Used by the tests of every subsystem and by the qmwire tool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qmwire {
+
+enum class Command {
+    TravelMove,     // 80 X Y
+    CutMove,        // A0 X Y
+    SoloMove,       // 9E/9F/BE/BF axis P
+    PowersOff,      // C0 00 00 00
+    LowPower,       // C0 01 L
+    HighPower,      // C0 02 H
+    Dwell,          // C0 10 D
+    PowerLevelAlt,  // C1 V
+    PowerLevel,     // C2 V
+    Speed,          // C5 02 S
+    NoSpeed,        // C5 00 00
+    GroupMode,      // CD 01 c
+    ProcessEnd,     // D0
+    ProcessPrefix,  // D1 11 / D1 12
+    ProcessTrailer, // D1 00
+    ProcessParams,  // E0 04 P1 P2 V1 V2
+    GroupEnd,       // E0 00
+    ParamAsk,       // D4 00 N
+    ParamWrite,     // D4 01 N V V (to the machine) or D4 01 N V (reply)
+    EditionText,    // D4 01 05 7F text 00
+    DocDelete,      // E1 00 N N
+    DocNameAsk,     // E1 01 N (request) or E1 01 N name 00 (reply)
+    DocDownload,    // E1 02 00 01 E0 01 name 00 document...
+};
+
+struct Packet {
+    Command command{};
+    std::size_t offset = 0;  // of the command byte in the stream
+    std::size_t length = 0;  // bytes, command byte included
+    uint8_t code = 0;        // the command byte
+    uint8_t sub = 0;         // the sub-code, where the command has one
+    // Decoded fields; which are meaningful depends on the command.
+    int32_t x = 0, y = 0;    // micrometres (moves); y unused for SoloMove
+    int32_t axis = 0;        // SoloMove
+    int32_t value = 0;       // 14-bit power fraction, power level (1/64 steps),
+                             // dwell (millionths), speed (thousandths), mode code,
+                             // parameter or document number
+    int32_t param1 = 0, param2 = 0;  // ProcessParams small parameters
+    int32_t value1 = 0, value2 = 0;  // ProcessParams scaled values; ParamWrite values
+    std::string text;        // names and edition text, shift codes applied
+    std::vector<uint8_t> data;  // DocDownload document bytes
+};
+
+struct Decoded {
+    std::vector<Packet> packets;
+    std::vector<std::size_t> strayBytes;  // offsets of bytes that belong to no packet
+};
+
+// Splits a stream into packets. Bytes that start no known packet, and the
+// bytes of a packet cut short by the end of the stream, are reported as stray.
+Decoded decode(const uint8_t *data, std::size_t size);
+inline Decoded decode(const std::vector<uint8_t> &bytes) { return decode(bytes.data(), bytes.size()); }
+
+// One line of text for a packet, as the qmwire tool prints it.
+std::string describe(const Packet &packet);
+
+// The moves of a stream with their power and dwell folded in, in stream order:
+// C2/C1 + A0 -> PowerCut/PowerCutAlt with level, 80 + C0 10 -> Dot with dwell.
+struct Move {
+    int kind = 0;        // a MoveKind value: Travel 0, Cut 1, Dot 2, PowerCut 3, PowerCutAlt 4
+    int32_t x = 0, y = 0;  // micrometres
+    int32_t level = 0;   // PowerCut(Alt): 1/64 level steps; Dot: dwell in millionths
+};
+std::vector<Move> moves(const Decoded &decoded);
+
+}  // namespace qmwire
