@@ -100,19 +100,24 @@ QMPARAM_EXPORT int32_t QM_ReadAskParam(const int32_t *ids, uint32_t count, uint8
 QMPARAM_EXPORT int32_t QM_ReadAskEdition(uint8_t *out);
 /* Set each parameter; the value is sent twice. 14 bytes a value. */
 QMPARAM_EXPORT int32_t QM_WriteParam(const ParamValue *values, uint32_t count, uint8_t *out);
-/* Parameter values found in a reply, in order. Returns 8 x values stored. */
+/* Parameter values found in a reply, in order. Returns 8 x values stored.
+   The caller supplies room for length / 8 values. */
 QMPARAM_EXPORT int32_t QM_ReadResultParam(const uint8_t *reply, uint32_t length, ParamValue *out);
 /* The edition text of a reply into text (at least 256 bytes), zero-terminated.
-   Returns the bytes stored with the zero (1..256), or 0 if there is none. */
+   Returns the bytes stored with the zero (1..256), or 0 if there is none.
+   A text cut short by the end of the reply is kept up to there. */
 QMPARAM_EXPORT int32_t QM_ReadResultEdition(const uint8_t *reply, uint32_t length, char *text);
-/* Download a document under a name (zero-terminated, not empty). The header
-   and the encoded name are cut at 310 bytes. Returns the bytes written:
-   at most 318 + documentLength. */
+/* Download a document under a name (zero-terminated, not empty). The name
+   stops after the character that takes the header and the encoded name past
+   310 bytes. Returns the bytes written: at most 313 + documentLength. */
 QMPARAM_EXPORT int32_t QM_DownDocument(const char *name, const uint8_t *document,
                                        uint32_t documentLength, uint8_t *out);
 /* Ask for the name of each document number. 4 bytes a number. */
 QMPARAM_EXPORT int32_t QM_LookDocName(const int32_t *ids, uint32_t count, uint8_t *out);
-/* Document names found in a reply. Returns 204 x complete entries. */
+/* Document names found in a reply. Returns 204 x complete entries. A name
+   longer than 199 characters is cut there; only the id and the name up to its
+   zero are written, and an entry cut short by the end of the reply writes
+   nothing. The caller supplies room for length / 5 entries. */
 QMPARAM_EXPORT int32_t QM_LookDocNameResult(const uint8_t *reply, uint32_t length, DocEntry *out);
 /* Delete each document number; the number is sent twice. 6 bytes a number. */
 QMPARAM_EXPORT int32_t QM_DeleteDoc(const int32_t *ids, uint32_t count, uint8_t *out);

@@ -1,7 +1,468 @@
+// The wire decoder: a byte stream to the machine (or from it), read back as
+// the motion, parameter and document packets. Standard library only.
 #include "wire_decoder.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace qmwire {
-Decoded decode(const uint8_t *, std::size_t) { return {}; }
-std::string describe(const Packet &) { return {}; }
-std::vector<Move> moves(const Decoded &) { return {}; }
+
+namespace {
+
+constexpr bool isData(uint8_t byte) { return byte < 0x80; }
+
+// A long field: the low 32 bits of the five 7-bit groups. For the signed
+// fields of the motion packets this is the value (its three sign bits are dropped); for
+// the unsigned ones of the parameter packets it is the 32-bit pattern.
+int32_t longAt(const uint8_t *p)
+{
+    uint32_t value = 0;
+    for (int k = 0; k < 5; ++k)
+        value = (value << 7) | (p[k] & 0x7Fu);
+    return static_cast<int32_t>(value);
+}
+
+int32_t shortAt(const uint8_t *p)
+{
+    return static_cast<int32_t>(((p[0] & 0x7Fu) << 7) | (p[1] & 0x7Fu));
+}
+
+constexpr int32_t kEditionParam = 767;
+
+class Reader {
+public:
+    Reader(const uint8_t *data, std::size_t size) : d_(data), n_(size) {}
+
+    // Tries to read one packet at offset i (a command byte). Returns its
+    // length, or 0 when no complete known packet starts there.
+    std::size_t packetAt(std::size_t i, Packet &p) const
+    {
+        const uint8_t c = d_[i];
+        p.code = c;
+        switch (c) {
+        case 0x80:
+        case 0xA0:
+            if (!data(i + 1, 10))
+                return 0;
+            p.command = c == 0x80 ? Command::TravelMove : Command::CutMove;
+            p.x = longAt(d_ + i + 1);
+            p.y = longAt(d_ + i + 6);
+            return 11;
+        case 0x9E:
+        case 0x9F:
+        case 0xBE:
+        case 0xBF:
+            if (!data(i + 1, 6))
+                return 0;
+            p.command = Command::SoloMove;
+            p.axis = d_[i + 1];
+            p.x = longAt(d_ + i + 2);
+            return 7;
+        case 0xC0:
+            if (!data(i + 1, 1))
+                return 0;
+            p.sub = d_[i + 1];
+            switch (p.sub) {
+            case 0x00:
+                if (!data(i + 2, 2) || d_[i + 2] != 0 || d_[i + 3] != 0)
+                    return 0;
+                p.command = Command::PowersOff;
+                return 4;
+            case 0x01:
+            case 0x02:
+                if (!data(i + 2, 2))
+                    return 0;
+                p.command = p.sub == 0x01 ? Command::LowPower : Command::HighPower;
+                p.value = shortAt(d_ + i + 2);
+                return 4;
+            case 0x10:
+                if (!data(i + 2, 5))
+                    return 0;
+                p.command = Command::Dwell;
+                p.value = longAt(d_ + i + 2);
+                return 7;
+            default:
+                return 0;
+            }
+        case 0xC1:
+        case 0xC2:
+            if (!data(i + 1, 2))
+                return 0;
+            p.command = c == 0xC2 ? Command::PowerLevel : Command::PowerLevelAlt;
+            p.value = shortAt(d_ + i + 1);
+            return 3;
+        case 0xC5:
+            if (!data(i + 1, 1))
+                return 0;
+            p.sub = d_[i + 1];
+            if (p.sub == 0x02 && data(i + 2, 5)) {
+                p.command = Command::Speed;
+                p.value = longAt(d_ + i + 2);
+                return 7;
+            }
+            if (p.sub == 0x00 && data(i + 2, 1) && d_[i + 2] == 0) {
+                p.command = Command::NoSpeed;
+                return 3;
+            }
+            return 0;
+        case 0xCD:
+            if (!data(i + 1, 2) || d_[i + 1] != 0x01)
+                return 0;
+            p.command = Command::GroupMode;
+            p.sub = 0x01;
+            p.value = d_[i + 2];
+            return 3;
+        case 0xD0:
+            p.command = Command::ProcessEnd;
+            return 1;
+        case 0xD1:
+            if (!data(i + 1, 1))
+                return 0;
+            p.sub = d_[i + 1];
+            if (p.sub == 0x11 || p.sub == 0x12) {
+                p.command = Command::ProcessPrefix;
+                return 2;
+            }
+            if (p.sub == 0x00) {
+                p.command = Command::ProcessTrailer;
+                return 2;
+            }
+            return 0;
+        case 0xD4:
+            return paramAt(i, p);
+        case 0xE0:
+            if (!data(i + 1, 1))
+                return 0;
+            p.sub = d_[i + 1];
+            if (p.sub == 0x00) {
+                p.command = Command::GroupEnd;
+                return 2;
+            }
+            if (p.sub == 0x04 && data(i + 2, 14)) {
+                p.command = Command::ProcessParams;
+                p.param1 = shortAt(d_ + i + 2);
+                p.param2 = shortAt(d_ + i + 4);
+                p.value1 = longAt(d_ + i + 6);
+                p.value2 = longAt(d_ + i + 11);
+                return 16;
+            }
+            return 0;
+        case 0xE1:
+            return documentAt(i, p);
+        default:
+            return 0;
+        }
+    }
+
+private:
+    // count bytes from `from` on lie in the stream and are all data bytes.
+    bool data(std::size_t from, std::size_t count) const
+    {
+        if (from > n_ || count > n_ - from)
+            return false;
+        for (std::size_t k = from; k < from + count; ++k)
+            if (!isData(d_[k]))
+                return false;
+        return true;
+    }
+
+    // A name up to and including its zero, from `from` on, with shift codes
+    // applied; the end of the name's zero, or 0 if a command byte or the end
+    // of the stream comes first.
+    std::size_t nameAt(std::size_t from, std::string &name) const
+    {
+        uint8_t shift = 0;
+        for (std::size_t k = from; k < n_; ++k) {
+            const uint8_t b = d_[k];
+            if (!isData(b))
+                return 0;
+            if (b == 0x00)
+                return k + 1;
+            if (b == 0x0F)
+                shift = 0x80;
+            else if (b == 0x0E)
+                shift = 0;
+            else
+                name.push_back(static_cast<char>(b | shift));
+        }
+        return 0;
+    }
+
+    std::size_t paramAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 3))
+            return 0;
+        p.sub = d_[i + 1];
+        p.value = shortAt(d_ + i + 2);
+        if (p.sub == 0x00) {
+            p.command = Command::ParamAsk;
+            return 4;
+        }
+        if (p.sub != 0x01)
+            return 0;
+        if (p.value == kEditionParam) {
+            // The edition text: up to its zero (taken) or the next command
+            // byte (not taken); cut short by the end of the stream.
+            for (std::size_t k = i + 4; k < n_; ++k) {
+                if (!isData(d_[k]) || d_[k] == 0) {
+                    p.command = Command::EditionText;
+                    p.reply = true;
+                    p.text.assign(reinterpret_cast<const char *>(d_ + i + 4), k - (i + 4));
+                    return (d_[k] == 0 ? k + 1 : k) - i;
+                }
+            }
+            return 0;
+        }
+        p.command = Command::ParamWrite;
+        if (data(i + 4, 10)) {
+            p.value1 = longAt(d_ + i + 4);
+            p.value2 = longAt(d_ + i + 9);
+            return 14;
+        }
+        if (data(i + 4, 5)) {
+            p.value1 = longAt(d_ + i + 4);
+            p.reply = true;
+            return 9;
+        }
+        return 0;
+    }
+
+    std::size_t documentAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 1))
+            return 0;
+        p.sub = d_[i + 1];
+        switch (p.sub) {
+        case 0x00:
+            if (!data(i + 2, 4))
+                return 0;
+            p.command = Command::DocDelete;
+            p.value = p.value1 = shortAt(d_ + i + 2);
+            p.value2 = shortAt(d_ + i + 4);
+            return 6;
+        case 0x01: {
+            if (!data(i + 2, 2))
+                return 0;
+            p.command = Command::DocNameAsk;
+            p.value = shortAt(d_ + i + 2);
+            if (i + 4 >= n_ || !isData(d_[i + 4]))
+                return 4;  // the request
+            const std::size_t end = nameAt(i + 4, p.text);
+            if (end == 0)
+                return 0;
+            p.reply = true;
+            return end - i;
+        }
+        case 0x02: {
+            if (n_ - i < 6 || d_[i + 2] != 0x00 || d_[i + 3] != 0x01 || d_[i + 4] != 0xE0 ||
+                d_[i + 5] != 0x01)
+                return 0;
+            const std::size_t end = nameAt(i + 6, p.text);
+            if (end == 0)
+                return 0;
+            p.command = Command::DocDownload;
+            p.value = 1;
+            p.data.assign(d_ + end, d_ + n_);
+            return n_ - i;
+        }
+        default:
+            return 0;
+        }
+    }
+
+    const uint8_t *d_;
+    std::size_t n_;
+};
+
+void appendQuoted(std::string &out, const std::string &text)
+{
+    out += '"';
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    out += '"';
+}
+
+std::string format(const char *pattern, long long a = 0, long long b = 0, long long c = 0,
+                   long long d = 0)
+{
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b, c, d);
+    return buffer;
+}
+
+}  // namespace
+
+Decoded decode(const uint8_t *data, std::size_t size)
+{
+    Decoded decoded;
+    if (data == nullptr)
+        size = 0;
+    const Reader reader(data, size);
+    std::size_t i = 0;
+    while (i < size) {
+        Packet packet;
+        const std::size_t length = isData(data[i]) ? 0 : reader.packetAt(i, packet);
+        if (length == 0) {
+            decoded.strayBytes.push_back(i);
+            ++i;
+            continue;
+        }
+        packet.offset = i;
+        packet.length = length;
+        decoded.packets.push_back(std::move(packet));
+        i += length;
+    }
+    return decoded;
+}
+
+const char *commandName(Command command)
+{
+    switch (command) {
+    case Command::TravelMove: return "TravelMove";
+    case Command::CutMove: return "CutMove";
+    case Command::SoloMove: return "SoloMove";
+    case Command::PowersOff: return "PowersOff";
+    case Command::LowPower: return "LowPower";
+    case Command::HighPower: return "HighPower";
+    case Command::Dwell: return "Dwell";
+    case Command::PowerLevelAlt: return "PowerLevelAlt";
+    case Command::PowerLevel: return "PowerLevel";
+    case Command::Speed: return "Speed";
+    case Command::NoSpeed: return "NoSpeed";
+    case Command::GroupMode: return "GroupMode";
+    case Command::ProcessEnd: return "ProcessEnd";
+    case Command::ProcessPrefix: return "ProcessPrefix";
+    case Command::ProcessTrailer: return "ProcessTrailer";
+    case Command::ProcessParams: return "ProcessParams";
+    case Command::GroupEnd: return "GroupEnd";
+    case Command::ParamAsk: return "ParamAsk";
+    case Command::ParamWrite: return "ParamWrite";
+    case Command::EditionText: return "EditionText";
+    case Command::DocDelete: return "DocDelete";
+    case Command::DocNameAsk: return "DocNameAsk";
+    case Command::DocDownload: return "DocDownload";
+    }
+    return "Unknown";
+}
+
+std::string describe(const Packet &p)
+{
+    std::string line = commandName(p.command);
+    if (p.reply && p.command != Command::EditionText)
+        line += " reply";
+    switch (p.command) {
+    case Command::TravelMove:
+    case Command::CutMove:
+        line += format(" x=%lld y=%lld um", p.x, p.y);
+        break;
+    case Command::SoloMove:
+        line += format(" %02llX axis=%lld p=%lld um laser=", p.code, p.axis, p.x);
+        line += (p.code & 0x20) ? "on" : "off";
+        line += (p.code & 0x01) ? "" : " lowbit=clear";
+        break;
+    case Command::PowersOff:
+    case Command::NoSpeed:
+    case Command::ProcessEnd:
+    case Command::ProcessTrailer:
+    case Command::GroupEnd:
+        break;
+    case Command::LowPower:
+    case Command::HighPower:
+        line += format(" %lld/16384 (%lld.%02lld%%)", p.value, p.value * 100 / 16384,
+                       p.value * 10000 / 16384 % 100);
+        break;
+    case Command::Dwell:
+        line += format(" %lld millionths", p.value);
+        break;
+    case Command::PowerLevel:
+    case Command::PowerLevelAlt:
+        line += format(" %lld/64 (level %lld.%02lld)", p.value, p.value / 64, p.value % 64 * 100 / 64);
+        break;
+    case Command::Speed:
+        line += format(" %lld thousandths", p.value);
+        break;
+    case Command::GroupMode:
+        line += format(" code=%02llX", p.value);
+        break;
+    case Command::ProcessPrefix:
+        line += format(" %02llX", p.sub);
+        break;
+    case Command::ProcessParams:
+        line += format(" p1=%lld p2=%lld v1=%lld v2=%lld", p.param1, p.param2, p.value1, p.value2);
+        break;
+    case Command::ParamAsk:
+        line += format(" id=%lld", p.value);
+        break;
+    case Command::ParamWrite:
+        line += format(" id=%lld value=%lld", p.value, static_cast<uint32_t>(p.value1));
+        if (!p.reply)
+            line += format(" value=%lld", static_cast<uint32_t>(p.value2));
+        break;
+    case Command::EditionText:
+        line += ' ';
+        appendQuoted(line, p.text);
+        break;
+    case Command::DocDelete:
+        line += format(" id=%lld id=%lld", p.value1, p.value2);
+        break;
+    case Command::DocNameAsk:
+        line += format(" id=%lld", p.value);
+        if (p.reply) {
+            line += " name=";
+            appendQuoted(line, p.text);
+        }
+        break;
+    case Command::DocDownload:
+        line += " name=";
+        appendQuoted(line, p.text);
+        line += format(" document=%lld bytes", static_cast<long long>(p.data.size()));
+        break;
+    }
+    return line;
+}
+
+std::vector<Move> moves(const Decoded &decoded)
+{
+    std::vector<Move> result;
+    const auto &packets = decoded.packets;
+    for (std::size_t k = 0; k < packets.size(); ++k) {
+        const Packet &p = packets[k];
+        const Packet *next = k + 1 < packets.size() ? &packets[k + 1] : nullptr;
+        switch (p.command) {
+        case Command::TravelMove:
+            if (next && next->command == Command::Dwell) {
+                result.push_back({2, p.x, p.y, next->value});
+                ++k;
+            } else {
+                result.push_back({0, p.x, p.y, 0});
+            }
+            break;
+        case Command::CutMove:
+            result.push_back({1, p.x, p.y, 0});
+            break;
+        case Command::PowerLevel:
+        case Command::PowerLevelAlt:
+            if (next && next->command == Command::CutMove) {
+                result.push_back({p.command == Command::PowerLevel ? 3 : 4, next->x, next->y, p.value});
+                ++k;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
 }  // namespace qmwire

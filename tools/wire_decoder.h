@@ -35,6 +35,29 @@ enum class Command {
     DocDownload,    // E1 02 00 01 E0 01 name 00 document...
 };
 
+// One packet. Fields not named for a command stay 0 / empty.
+//   TravelMove, CutMove  x, y (long fields, signed)
+//   SoloMove             code (9E/9F/BE/BF), axis, x = position (long, signed)
+//   PowersOff            sub 00, value 0
+//   LowPower, HighPower  sub 01 / 02, value = 14-bit fraction 0..16383
+//   Dwell                sub 10, value = dwell in millionths (long, signed)
+//   PowerLevel(Alt)      value = the 14 bits as sent, 0..16383 (a negative
+//                        level -n*64 shows as 16384 - n*64)
+//   Speed                sub 02, value = speed in thousandths (long, signed)
+//   NoSpeed              sub 00, value 0
+//   GroupMode            sub 01, value = mode code
+//   ProcessPrefix        sub 11 / 12;  ProcessTrailer, GroupEnd: sub 00
+//   ProcessParams        sub 04, param1, param2 (short), value1, value2 (long, signed)
+//   ParamAsk             sub 00, value = parameter number (767: the edition)
+//   ParamWrite           sub 01, value = number, value1 = V (the 32-bit
+//                        pattern); to the machine (length 14) value2 = the
+//                        second copy of V; a reply (length 9) has reply = true
+//   EditionText          sub 01, value 767, text (without its zero), reply = true
+//   DocDelete            sub 00, value = value1 = first number, value2 = second
+//   DocNameAsk           sub 01, value = number; a reply (name and zero
+//                        follow) has reply = true and the name in text
+//   DocDownload          sub 02, value = the fixed number 1, text = name,
+//                        data = document bytes
 struct Packet {
     Command command{};
     std::size_t offset = 0;  // of the command byte in the stream
@@ -51,7 +74,11 @@ struct Packet {
     int32_t value1 = 0, value2 = 0;  // ProcessParams scaled values; ParamWrite values
     std::string text;        // names and edition text, shift codes applied
     std::vector<uint8_t> data;  // DocDownload document bytes
+    bool reply = false;      // the machine's reply form (ParamWrite, EditionText, DocNameAsk)
 };
+
+// The name of a command as describe() prints it ("TravelMove", ...).
+const char *commandName(Command command);
 
 struct Decoded {
     std::vector<Packet> packets;
@@ -60,6 +87,17 @@ struct Decoded {
 
 // Splits a stream into packets. Bytes that start no known packet, and the
 // bytes of a packet cut short by the end of the stream, are reported as stray.
+// Every data field must be a data byte (00..7F) and every fixed byte must be
+// as the protocol defines it; a packet broken by a command byte is stray up to that
+// byte, and decoding goes on there.
+// Where the protocol itself is ambiguous:
+//   - D4 01 N followed by two long fields is a ParamWrite (14 bytes), by one
+//     a reply (9 bytes); D4 01 05 7F is always the edition text, up to its zero
+//     (taken), the next command byte (not taken) or the end (cut short).
+//   - E1 01 N followed by a data byte is a name reply, which must end in 00
+//     before the next command byte; otherwise it is the 4-byte request.
+//   - A download carries no length: its document runs to the end of the stream.
+//   - Name shift state starts unshifted at every packet.
 Decoded decode(const uint8_t *data, std::size_t size);
 inline Decoded decode(const std::vector<uint8_t> &bytes) { return decode(bytes.data(), bytes.size()); }
 
@@ -68,6 +106,10 @@ std::string describe(const Packet &packet);
 
 // The moves of a stream with their power and dwell folded in, in stream order:
 // C2/C1 + A0 -> PowerCut/PowerCutAlt with level, 80 + C0 10 -> Dot with dwell.
+// Folding takes the next packet only (stray bytes in between do not matter);
+// a C2/C1 not followed by A0 and a C0 10 not preceded by 80 give no move.
+// Other packets (SoloMove included) are not moves. A record of any other
+// kind is encoded as a cut move and so reads back as Cut.
 struct Move {
     int kind = 0;        // a MoveKind value: Travel 0, Cut 1, Dot 2, PowerCut 3, PowerCutAlt 4
     int32_t x = 0, y = 0;  // micrometres
