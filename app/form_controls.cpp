@@ -6,18 +6,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QtMath>
+#include <qdrawutil.h>
 
 #include "app/platform.h"
 
@@ -34,9 +41,58 @@ Widget *place(Widget *widget, int x, int y, int width, int height)
     return widget;
 }
 
+// A caption that lines its words up over the controls they name with runs of
+// spaces. Each space keeps the design face's width, a quarter of the em,
+// whatever face renders the caption: the fallback faces' half-em space would
+// push "mm" onto the next caption.
+class SpacedCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const qreal width = forEachWord([](qreal, qreal, const QString &) {});
+        return {qCeil(width), fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        forEachWord([this, &painter](qreal x, qreal advance, const QString &word) {
+            const QRect box(qFloor(x), 0, qCeil(advance) + 1, height());
+            style()->drawItemText(&painter, box, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), word,
+                                  foregroundRole());
+        });
+    }
+
+private:
+    // Calls `visit(x, advance, word)` for each word, then gives the caption's
+    // width.
+    template <typename Visit>
+    qreal forEachWord(Visit visit) const
+    {
+        const QFontMetricsF metrics(font());
+        const qreal space =
+            font().pixelSize() > 0 ? font().pixelSize() / 4.0 : metrics.horizontalAdvance(QLatin1Char(' '));
+        qreal x = 0;
+        const QStringList words = text().split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i > 0)
+                x += space;
+            const qreal advance = metrics.horizontalAdvance(words[i]);
+            if (!words[i].isEmpty())
+                visit(x, advance, words[i]);
+            x += advance;
+        }
+        return x;
+    }
+};
+
 QLabel *makeLabel(QWidget *parent, const QString &text, int x, int y)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new SpacedCaption(text, parent);
     label->move(x, y);
     label->adjustSize();
     return label;
@@ -56,6 +112,80 @@ QRadioButton *makeRadio(QWidget *parent, const QString &text, int x, int y, int 
                         int height = 17)
 {
     return place(new QRadioButton(text, parent), x, y, width, height);
+}
+
+// The classic look of the window design where the controls' places depend on
+// it: narrow tab padding, so that the page control's five captions fit its
+// width without scroll buttons, and group boxes whose caption sits in the top
+// line of the frame, so that controls placed 16 px down stand clear inside.
+class ClassicLookStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    // Gives `widget` its own instance, owned by the widget.
+    static void applyTo(QWidget *widget)
+    {
+        auto *style = new ClassicLookStyle(widget->style()->name());
+        style->setParent(widget);
+        widget->setStyle(style);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        constexpr int kTabPadding = 12;
+        if (metric == PM_TabBarTabHSpace)
+            return kTabPadding;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
+                         const QWidget *widget) const override
+    {
+        if (control != CC_GroupBox)
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        const int captionHeight = option->fontMetrics.height();
+        const QRect frame = option->rect.adjusted(0, captionHeight / 2, 0, 0);
+        switch (part) {
+        case SC_GroupBoxFrame:
+            return frame;
+        case SC_GroupBoxContents:
+            return frame.adjusted(2, 2, -2, -2);
+        case SC_GroupBoxLabel: {
+            const auto *group = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+            const int width = group ? option->fontMetrics.horizontalAdvance(group->text) + 4 : 0;
+            return {option->rect.left() + 6, option->rect.top(), width, captionHeight};
+        }
+        default:
+            return QProxyStyle::subControlRect(control, option, part, widget);
+        }
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto *group = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        if (control != CC_GroupBox || !group) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // The frame line stops either side of the caption. (None of the
+        // window's group boxes is checkable.)
+        const QRect caption = subControlRect(control, option, SC_GroupBoxLabel, widget);
+        painter->save();
+        painter->setClipRegion(QRegion(option->rect).subtracted(caption));
+        // An etched line, as classic group boxes draw it.
+        qDrawShadeRect(painter, subControlRect(control, option, SC_GroupBoxFrame, widget), group->palette, true);
+        painter->restore();
+        drawItemText(painter, caption.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, group->palette,
+                     group->state & State_Enabled, group->text, QPalette::WindowText);
+    }
+};
+
+QGroupBox *makeGroup(QWidget *parent, const QString &caption, int x, int y, int width, int height)
+{
+    auto *group = place(new QGroupBox(caption, parent), x, y, width, height);
+    ClassicLookStyle::applyTo(group);
+    return group;
 }
 
 QLabel *makePicture(QWidget *parent, int x, int y, int width, int height)
@@ -105,7 +235,7 @@ void TQmLaserForm1::buildControls()
     DEL5 = deleteItems[4]; DEL6 = deleteItems[5]; DEL7 = deleteItems[6]; DEL8 = deleteItems[7];
 
     // Operating mode.
-    GroupBox2 = place(new QGroupBox(QString::fromUtf8("運作模式"), this), 408, 0, 337, 41);
+    GroupBox2 = makeGroup(this, QString::fromUtf8("運作模式"), 408, 0, 337, 41);
     GroupBox2->setFont(panelFont);
     RadioButton1 = makeRadio(GroupBox2, QString::fromUtf8("自動模式"), 16, 16, 80, 17);
     RadioButton2 = makeRadio(GroupBox2, QString::fromUtf8("手動模式"), 104, 16, 80, 17);
@@ -115,7 +245,7 @@ void TQmLaserForm1::buildControls()
     Button4 = makeButton(GroupBox2, QString::fromUtf8("手動開始雕刻"), 208, 11, 97, 25);
 
     // Carving mode and slope values.
-    GroupBox4 = place(new QGroupBox(QString::fromUtf8("雕刻模式"), this), 408, 44, 337, 70);
+    GroupBox4 = makeGroup(this, QString::fromUtf8("雕刻模式"), 408, 44, 337, 70);
     GroupBox4->setFont(panelFont);
     RadioButton12 = makeRadio(GroupBox4, QString::fromUtf8("垂直雕刻"), 16, 16, 113, 17);
     RadioButton13 = makeRadio(GroupBox4, QString::fromUtf8("斜坡不刻外框"), 16, 32, 113, 17);
@@ -159,6 +289,7 @@ void TQmLaserForm1::buildControls()
     // The five pages.
     PageControl1 = place(new QTabWidget(this), 416, 208, 329, 161);
     PageControl1->setFont(panelFont);
+    ClassicLookStyle::applyTo(PageControl1->tabBar());
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     TabSheet3 = new QWidget;
@@ -205,7 +336,7 @@ void TQmLaserForm1::buildControls()
     RadioButton6 = positionRadios[3]; RadioButton7 = positionRadios[4]; RadioButton8 = positionRadios[5];
     RadioButton9 = positionRadios[6]; RadioButton10 = positionRadios[7]; RadioButton11 = positionRadios[8];
 
-    GroupBox1 = place(new QGroupBox(QString::fromUtf8("展示印章大小"), TabSheet4), 4, 4, 289, 77);
+    GroupBox1 = makeGroup(TabSheet4, QString::fromUtf8("展示印章大小"), 4, 4, 289, 77);
     SealN = makeRadio(GroupBox1, QString::fromUtf8("公分"), 16, 24, 60, 17);
     Seal4 = makeRadio(GroupBox1, QString::fromUtf8("四分"), 85, 24, 60, 17);
     Seal5 = makeRadio(GroupBox1, QString::fromUtf8("五分"), 154, 24, 60, 17);
@@ -214,7 +345,7 @@ void TQmLaserForm1::buildControls()
     Seal10 = makeRadio(GroupBox1, QString::fromUtf8("一寸"), 85, 48, 60, 17);
     sealSizeRadios = {SealN, Seal4, Seal5, Seal6, Seal8, Seal10};
     Button1 = makeButton(GroupBox1, QString::fromUtf8("展示印章開始雕刻"), 160, 48, 120, 25);
-    GroupBox3 = place(new QGroupBox(QString::fromUtf8("光點測試"), TabSheet4), 4, 88, 289, 41);
+    GroupBox3 = makeGroup(TabSheet4, QString::fromUtf8("光點測試"), 4, 88, 289, 41);
     Label7 = makeLabel(GroupBox3, QString::fromUtf8("切割行距"), 8, 20);
     Edit6 = makeEdit(GroupBox3, 72, 16, 40, 21);
     Button5 = makeButton(GroupBox3, QString::fromUtf8("測試印章開始雕刻"), 160, 16, 120, 25);
@@ -240,6 +371,34 @@ void TQmLaserForm1::buildControls()
     }
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10})
         label->adjustSize();
+
+    // The design's names, for findChild and for diagnostics (the families
+    // are named above).
+    const std::pair<QObject *, const char *> names[] = {
+        {Image1, "Image1"},           {Memo1, "Memo1"},
+        {GroupBox2, "GroupBox2"},     {RadioButton1, "RadioButton1"},
+        {RadioButton2, "RadioButton2"}, {Button4, "Button4"},
+        {GroupBox4, "GroupBox4"},     {RadioButton12, "RadioButton12"},
+        {RadioButton13, "RadioButton13"}, {RadioButton14, "RadioButton14"},
+        {Label1, "Label1"},           {Label2, "Label2"},
+        {Label3, "Label3"},           {Label4, "Label4"},
+        {Label5, "Label5"},           {Label6, "Label6"},
+        {Label7, "Label7"},           {Label8, "Label8"},
+        {Label9, "Label9"},           {Label10, "Label10"},
+        {ComboBox1, "ComboBox1"},     {Button1, "Button1"},
+        {Button2, "Button2"},         {Button3, "Button3"},
+        {Button5, "Button5"},         {PageControl1, "PageControl1"},
+        {TabSheet1, "TabSheet1"},     {TabSheet2, "TabSheet2"},
+        {TabSheet3, "TabSheet3"},     {TabSheet4, "TabSheet4"},
+        {TabSheet5, "TabSheet5"},     {GroupBox1, "GroupBox1"},
+        {GroupBox3, "GroupBox3"},     {SealN, "SealN"},
+        {Seal4, "Seal4"},             {Seal5, "Seal5"},
+        {Seal6, "Seal6"},             {Seal8, "Seal8"},
+        {Seal10, "Seal10"},           {DoubleSpeedR, "DoubleSpeedR"},
+        {ProgressBar1, "ProgressBar1"}, {Timer1, "Timer1"},
+    };
+    for (const auto &[control, name] : names)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TQmLaserForm1::connectHandlers()

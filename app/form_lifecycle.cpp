@@ -1,49 +1,100 @@
-// Construction and destruction of the main window.
+// Construction and destruction of the main window, the log, the binding of
+// the encoder library and the sweep of stale arrivals.
 #include "app/qmlaserform.h"
 
-#include <QCoreApplication>
+#include <QLabel>
 #include <QLibrary>
 #include <QPlainTextEdit>
 #include <QSerialPort>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/platform.h"
+#include "app/stale_arrivals.h"
+#include "panel/input_folders.h"
 
 TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
 {
     buildControls();
     connectHandlers();
     moveCursor = moveBuffer;
+
+    Memo1->hide();
+    Image1->show();
+    {
+        const QSignalBlocker quiet(PageControl1);  // not a page change by the operator
+        PageControl1->setCurrentWidget(TabSheet1);
+    }
     loadEncoderLibrary();
+    try {
+        loadSettings();
+        drawDemoSeal();
+        updateOrigin();
+    } catch (...) {
+        // Start-up ends here; the window is never shown.
+        unloadEncoderLibrary();
+        throw;
+    }
+    removeStaleArrivals();
+    Timer1->start();
 }
 
-TQmLaserForm1::~TQmLaserForm1() = default;
+TQmLaserForm1::~TQmLaserForm1()
+{
+    Timer1->stop();  // no tick may run while the window is taken down
+    settingsDirty = true;
+    saveSettingsOrReport();
+    unloadEncoderLibrary();
+}
 
 void TQmLaserForm1::addLog(const QString &line)
 {
     Memo1->appendPlainText(line);
 }
 
-void TQmLaserForm1::loadSettings() {}
-void TQmLaserForm1::saveSettings() {}
 void TQmLaserForm1::loadEncoderLibrary()
 {
-    // The program's own folder first, never the working folder.
-    auto library = std::make_unique<QLibrary>(QCoreApplication::applicationDirPath() + QStringLiteral("/QmParam"));
-    if (!library->load()) {
+    encoderLibrary = qm::platform::loadLibraryBesideProgram(QStringLiteral("QmParam"));
+    if (!encoderLibrary) {
         addLog(QStringLiteral("QmParam.dll Error !!"));
         return;
     }
-    processStartFn = reinterpret_cast<QM_ProcessStartFn>(library->resolve("QM_ProcessStart"));
-    processEndFn = reinterpret_cast<QM_ProcessEndFn>(library->resolve("QM_ProcessEnd"));
-    groupStartFn = reinterpret_cast<QM_GroupStartFn>(library->resolve("QM_GroupStart"));
-    groupEndFn = reinterpret_cast<QM_GroupEndFn>(library->resolve("QM_GroupEnd"));
-    moveToFn = reinterpret_cast<QM_MoveToFn>(library->resolve("QM_MoveTo"));
-    encoderLibrary = std::move(library);
+    // A name the library lacks leaves its entry point null; encoderReady
+    // keeps every operation from calling through it.
+    processStartFn = reinterpret_cast<QM_ProcessStartFn>(encoderLibrary->resolve("QM_ProcessStart"));
+    processEndFn = reinterpret_cast<QM_ProcessEndFn>(encoderLibrary->resolve("QM_ProcessEnd"));
+    groupStartFn = reinterpret_cast<QM_GroupStartFn>(encoderLibrary->resolve("QM_GroupStart"));
+    groupEndFn = reinterpret_cast<QM_GroupEndFn>(encoderLibrary->resolve("QM_GroupEnd"));
+    moveToFn = reinterpret_cast<QM_MoveToFn>(encoderLibrary->resolve("QM_MoveTo"));
     addLog(QStringLiteral("QmParam.dll OK."));
 }
-void TQmLaserForm1::removeStaleArrivals() {}
+
+void TQmLaserForm1::unloadEncoderLibrary()
+{
+    processStartFn = nullptr;
+    processEndFn = nullptr;
+    groupStartFn = nullptr;
+    groupEndFn = nullptr;
+    moveToFn = nullptr;
+    if (encoderLibrary)
+        encoderLibrary->unload();
+    encoderLibrary.reset();
+}
+
 bool TQmLaserForm1::encoderReady(const char *operation)
 {
     if (processStartFn && processEndFn && groupStartFn && groupEndFn && moveToFn)
         return true;
     addLog(QStringLiteral("QmParam.dll not bound: %1 skipped").arg(QLatin1String(operation)));
     return false;
+}
+
+void TQmLaserForm1::removeStaleArrivals()
+{
+    // Arrivals that nothing handled before the program started are discarded,
+    // not imported.
+    const QString folder = qm::platform::mapFixedPath(qm::queue::kArrivalFolder);
+    for (const QString &line : qm::removeMatchingFiles(folder, qm::queue::kArrivalPattern))
+        addLog(line);
 }

@@ -1,10 +1,24 @@
 #include "app/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLibrary>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+#include <QWidget>
 #include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace qm::platform {
 namespace {
@@ -82,6 +96,35 @@ QString serialDeviceName(const QString &portText)
         return QStringLiteral("/dev/ttyS%1").arg(portText[3].digitValue() - 1);
     return portText;
 #endif
+}
+
+std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName)
+{
+    // An absolute path: only the program's folder is searched.
+    auto library = std::make_unique<QLibrary>(QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName);
+    if (library->load())
+        return library;
+#ifdef Q_OS_WIN
+    // The ordinary search of Windows includes the working folder; this
+    // takes it out.
+    SetDllDirectoryW(L"");
+#endif
+    // A bare name: the system's search (on Unix the loader's paths, which do
+    // not include the working folder).
+    library = std::make_unique<QLibrary>(baseName);
+    if (library->load())
+        return library;
+    return nullptr;
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 void setMessageBoxHook(MessageBoxHook hook)

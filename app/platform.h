@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QLibrary;
 class QWidget;
 
 namespace qm::platform {
@@ -34,6 +36,14 @@ QString mapFixedPath(const QString &windowsPath);
 // The device for a port box text: "COM1".."COM9" name /dev/ttyS0..8 off
 // Windows; any other text is used unchanged.
 QString serialDeviceName(const QString &portText);
+
+// Loads a shared library by its base name ("QmParam"): from the program's
+// own folder first, else by the system's search with the working folder left
+// out. Null when neither loads.
+std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName);
+
+// Places a top-level window in the middle of its screen's free area.
+void centreOnScreen(QWidget *window);
 
 // Message boxes. With a hook installed (tests), the hook gets the box instead
 // of the screen and the call returns at once.

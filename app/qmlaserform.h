@@ -18,6 +18,8 @@
 
 #include "QmParam.h"
 #include "link/move_sink.h"
+#include "jobs/row_direction.h"
+#include "panel/arrival_watch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,9 +40,6 @@ class QTimer;
 // Records of one full chunk of the move buffer.
 constexpr int kChunkRecords = 400;
 using MoveChunk = std::array<MoveRecord, kChunkRecords>;
-
-// Direction of a raster row.
-enum class RowDirection { Forward, Reverse };
 
 class TQmLaserForm1 : public QWidget, private PixelMoveSink {
 public:
@@ -138,6 +137,9 @@ public:
     } commTimeouts;
     std::unique_ptr<QSerialPort> portHandle;
     uint32_t bytesWritten = 0;
+    QString portName;                  // port box text of the open port, for the log
+    int linkOperationDepth = 0;        // > 0 while a motion operation sends its packets
+    bool linkOperationFailed = false;  // a write of that operation failed: drop the rest
 
     // Settings (app/ loads and saves them; the owning subsystems change them).
     int autoMode = 0;
@@ -174,22 +176,33 @@ public:
     std::array<QLabel *, 8> thumbImages{};
     bool settingsDirty = false;
 
-    // panel/: queue counters (not stored between runs) and the file behind
-    // each thumbnail.
-    int nextImportNumber = 0;
-    int idleTicks = 0;
+    // panel/: queue counters (not stored between runs; they start at 999 and
+    // 20), the file behind each thumbnail, and the arrivals seen at the
+    // previous tick.
+    int nextImportNumber = 999;
+    int idleTicks = 20;
     std::array<QString, 8> thumbFiles{};
+    qm::queue::ArrivalWatch arrivalWatch;
 
     // ------------------------------------------------------------------
     // app/: log, settings, start-up
     // ------------------------------------------------------------------
     void addLog(const QString &line);
+    // Reads every stored setting into the fields and controls, writing the
+    // default of each missing one. Throws qm::SettingsError.
     void loadSettings();
+    // Writes every setting when settingsDirty is set, then closes the serial
+    // port. Throws qm::SettingsError; a failed write leaves settingsDirty set
+    // and the port as it was.
     void saveSettings();
+    // saveSettings for event handlers, which must not let an exception reach
+    // the event loop: a failure is shown in the error box and gives false.
+    bool saveSettingsOrReport();
     void loadEncoderLibrary();
+    void unloadEncoderLibrary();
     void removeStaleArrivals();
     // True when every entry point that jobs and moves need is bound; otherwise
-    // logs that the operation was skipped.
+    // logs "QmParam.dll not bound: <operation> skipped" and gives false.
     bool encoderReady(const char *operation);
 
     // ------------------------------------------------------------------
@@ -215,7 +228,13 @@ public:
     // ------------------------------------------------------------------
     // jobs/: seal image, slope, demo seal, test pattern
     // ------------------------------------------------------------------
-    void engraveSealImage(bool prompt);
+    // What became of a seal image job. The caller deletes the file after
+    // Engraved and FileMissing; a Refused file (not a usable seal image, or no
+    // encoder to send it) is kept, and the reason was shown.
+    enum class SealJobOutcome { Engraved, FileMissing, Refused };
+    SealJobOutcome engraveSealImage(bool prompt);
+    // The rasters read sourceBitmap as 1 bit per pixel, dark palette entries
+    // kept and light ones burned; the grade map goes to workBitmap.
     RowDirection rasterVerticalRow(int row, RowDirection direction);
     void buildGradeMap();
     int gradePower(int value) const;

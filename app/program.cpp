@@ -1,0 +1,30 @@
+#include "app/program.h"
+
+#include <QApplication>
+
+#include <exception>
+
+#include "app/platform.h"
+#include "app/qmlaserform.h"
+
+namespace qm {
+
+int runProgram(QApplication &application)
+{
+    // The text of the task-bar button.
+    application.setApplicationName(QString::fromUtf8("石泉松月雷射雕刻機小精靈"));
+    try {
+        TQmLaserForm1 QmLaserForm1;
+        platform::centreOnScreen(&QmLaserForm1);
+        QmLaserForm1.show();
+        return application.exec();
+    } catch (const std::exception &failure) {
+        platform::showError(nullptr, QString::fromUtf8(failure.what()));
+        return 1;
+    } catch (...) {
+        platform::showError(nullptr, QString());
+        return 1;
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,123 @@
+// The settings store off Windows: one file in the registry export format.
+#include "app/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/reg_file.h"
+
+namespace qm {
+namespace {
+
+QString settingsFilePath()
+{
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Velquist/QmLaser.reg");
+}
+
+// Replaces the file with `bytes` as a whole; on failure says why.
+bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct SettingsStore::Backend {
+    QString path;
+    regfile::Values values;
+
+    const regfile::Value &existing(const QString &name) const
+    {
+        const regfile::Value *value = regfile::find(values, name);
+        if (!value)
+            throw SettingsError::failedToGet(name, QStringLiteral("no such value in %1").arg(path));
+        return *value;
+    }
+
+    void store(const QString &name, std::variant<qint32, QString> data)
+    {
+        const QString *text = std::get_if<QString>(&data);
+        if (!regfile::isStorable(name) || (text && !regfile::isStorable(*text)))
+            throw SettingsError::failedToSet(name, QStringLiteral("a line break cannot be stored in %1").arg(path));
+        regfile::Values updated = values;
+        if (regfile::Value *value = regfile::find(updated, name))
+            value->data = std::move(data);  // keeps its place and the stored spelling of its name
+        else
+            updated.push_back({name, std::move(data)});
+        QString error;
+        if (!replaceFile(path, regfile::format(updated, QLatin1String(kKeyPath)), &error))
+            throw SettingsError::failedToSet(name, error);
+        values = std::move(updated);
+    }
+};
+
+SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
+{
+    backend_->path = settingsFilePath();
+    QFile file(backend_->path);
+    if (!file.exists())
+        return;  // created by the first write
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(backend_->path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(backend_->path, file.errorString()));
+    backend_->values = regfile::parse(bytes, QLatin1String(kKeyPath), backend_->path);
+}
+
+SettingsStore::~SettingsStore() = default;
+
+bool SettingsStore::hasValue(const QString &name) const
+{
+    return regfile::find(backend_->values, name) != nullptr;
+}
+
+int SettingsStore::readInteger(const QString &name) const
+{
+    const auto *number = std::get_if<qint32>(&backend_->existing(name).data);
+    if (!number)
+        throw SettingsError::invalidDataType(name, QStringLiteral("a string in %1").arg(backend_->path));
+    return *number;
+}
+
+QString SettingsStore::readString(const QString &name) const
+{
+    const auto *text = std::get_if<QString>(&backend_->existing(name).data);
+    if (!text)
+        throw SettingsError::invalidDataType(name, QStringLiteral("a dword in %1").arg(backend_->path));
+    return *text;
+}
+
+void SettingsStore::writeInteger(const QString &name, int value)
+{
+    backend_->store(name, qint32{value});
+}
+
+void SettingsStore::writeString(const QString &name, const QString &value)
+{
+    backend_->store(name, value);
+}
+
+QString SettingsStore::location()
+{
+    return settingsFilePath();
+}
+
+}  // namespace qm

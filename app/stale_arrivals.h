@@ -1,0 +1,22 @@
+// Deleting the files of a folder that match a pattern, going on past the
+// ones that cannot be deleted.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qm {
+
+// Deletes one file; on failure gives false and says why in `error`.
+using FileRemover = std::function<bool(const QString &path, QString *error)>;
+bool removeFile(const QString &path, QString *error);
+
+// Deletes every plain file of `folder` whose name matches the wildcard
+// `pattern` without regard to case. A file that cannot be deleted is left
+// and the sweep goes on; the result has one log line for each such file.
+QStringList removeMatchingFiles(const QString &folder, const QString &pattern,
+                                const FileRemover &remove = removeFile);
+
+}  // namespace qm

@@ -1,0 +1,259 @@
+// The settings store off Windows: the registry export file, its parser, and
+// the store's registry semantics (types, names, failed writes).
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/machine_settings.h"
+#include "app/reg_file.h"
+#include "app/settings_store.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QString kKey = QLatin1String(qm::SettingsStore::kKeyPath);
+const QByteArray kHeader = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\n";
+
+std::string messageOf(const std::exception &failure)
+{
+    return failure.what();
+}
+
+// ---------------------------------------------------------------------------
+// The export format
+
+struct MalformedFile {
+    const char *name;
+    QByteArray text;
+    const char *expected;  // part of the message after the file name
+};
+
+class MalformedRegFile : public ::testing::TestWithParam<MalformedFile> {};
+
+TEST_P(MalformedRegFile, IsRefusedNamingFileAndLine)
+{
+    try {
+        qm::regfile::parse(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
+        FAIL() << "accepted";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_NE(messageOf(failure).find("/x/QmLaser.reg"), std::string::npos) << failure.what();
+        EXPECT_NE(messageOf(failure).find(GetParam().expected), std::string::npos) << failure.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MalformedRegFile,
+    ::testing::Values(
+        MalformedFile{"OtherHeader", "REGEDIT4\n", "line 1: expected"},
+        MalformedFile{"ValueBeforeKey", "Windows Registry Editor Version 5.00\n\"Speed\"=dword:1\n", "line 2: a value before"},
+        MalformedFile{"OtherKey", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Other]\n", "line 3: only the key"},
+        MalformedFile{"UnclosedKey", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\n", "line 2: a key line"},
+        MalformedFile{"BinaryValue", kHeader + "\"Speed\"=hex:01,02\n", "line 4: unsupported value data"},
+        MalformedFile{"DeletedValue", kHeader + "\"Speed\"=-\n", "line 4: unsupported value data"},
+        MalformedFile{"DwordTooLong", kHeader + "\"Speed\"=dword:123456789\n", "line 4: a dword needs"},
+        MalformedFile{"DwordNotHex", kHeader + "\"Speed\"=dword:12g4\n", "line 4: a dword needs"},
+        MalformedFile{"DwordSigned", kHeader + "\"Speed\"=dword:-1\n", "line 4: a dword needs"},
+        MalformedFile{"DwordEmpty", kHeader + "\"Speed\"=dword:\n", "line 4: a dword needs"},
+        MalformedFile{"UnknownEscape", kHeader + "\"Path\"=\"c:\\temp\"\n", "line 4: unknown escape"},
+        MalformedFile{"UnclosedString", kHeader + "\"Path\"=\"abc\n", "line 4: missing closing quote"},
+        MalformedFile{"NoEquals", kHeader + "\"Path\" \"abc\"\n", "line 4: expected '='"},
+        MalformedFile{"TextAfterString", kHeader + "\"Path\"=\"abc\" x\n", "line 4: unexpected text"},
+        MalformedFile{"UnquotedName", kHeader + "Speed=dword:1\n", "line 4: expected a quoted name"},
+        MalformedFile{"SameNameTwice", kHeader + "\"Speed\"=dword:1\n\"SPEED\"=dword:2\n", "line 5: the value \"SPEED\" appears twice"},
+        MalformedFile{"NotUtf8", kHeader + "\"Path\"=\"\xff\xfe\xfd\"\n", "not UTF-8"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
+{
+    // regedit: UTF-16LE with a byte-order mark, CRLF; a hand: comments,
+    // blanks, capitals, short dwords, the default value.
+    const QString exported = QStringLiteral(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\r\n"
+        "\"Speed\"=dword:00000064\r\n"
+        "\"XPosition0\"=\"100.00\"\r\n\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(exported.utf16()), exported.size() * 2);
+    const qm::regfile::Values fromRegedit = qm::regfile::parse(utf16, kKey, QStringLiteral("f"));
+    ASSERT_EQ(fromRegedit.size(), 2u);
+    EXPECT_EQ(std::get<qint32>(fromRegedit[0].data), 100);
+    EXPECT_EQ(std::get<QString>(fromRegedit[1].data), QStringLiteral("100.00"));
+
+    const QByteArray handEdited = "\xEF\xBB\xBF; machine settings\n"
+                                  "Windows Registry Editor Version 5.00\n"
+                                  "[hkey_current_user\\software\\velquist\\qmlaser]\n"
+                                  "  \"Speed\" = DWORD:FFFFFFFF  \n"
+                                  "@=\"default\"\n";
+    const qm::regfile::Values fromHand = qm::regfile::parse(handEdited, kKey, QStringLiteral("f"));
+    ASSERT_EQ(fromHand.size(), 2u);
+    EXPECT_EQ(std::get<qint32>(fromHand[0].data), -1);
+    EXPECT_EQ(fromHand[1].name, QString());
+
+    EXPECT_TRUE(qm::regfile::parse(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
+}
+
+TEST(RegFile, WritesTheExportFormatAndReadsItBack)
+{
+    const qm::regfile::Values values = {
+        {QStringLiteral("Speed"), qint32{100}},
+        {QStringLiteral("Position Type"), qint32{-2}},
+        {QStringLiteral("Say \"hi\""), QStringLiteral("C:\\STELLMAR\\ \"x\"")},
+        {QString(), QString::fromUtf8("石泉")},
+    };
+    const QByteArray text = qm::regfile::format(values, kKey);
+    EXPECT_EQ(text, kHeader + "\"Speed\"=dword:00000064\n"
+                              "\"Position Type\"=dword:fffffffe\n"
+                              "\"Say \\\"hi\\\"\"=\"C:\\\\STELLMAR\\\\ \\\"x\\\"\"\n"
+                              "@=\"" + QString::fromUtf8("石泉").toUtf8() + "\"\n\n");
+    const qm::regfile::Values back = qm::regfile::parse(text, kKey, QStringLiteral("f"));
+    ASSERT_EQ(back.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(back[i].name, values[i].name);
+        EXPECT_EQ(back[i].data, values[i].data);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+class SettingsStoreFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qmtest::usePrivateEnvironment();
+        QDir(folder()).removeRecursively();
+        QFile::remove(folder());
+    }
+    static QString folder() { return QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist"); }
+    static QString path() { return folder() + QStringLiteral("/QmLaser.reg"); }
+    static void writeFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(folder());
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray readFile()
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SettingsStoreFile, LivesInTheUsersConfigurationFolder)
+{
+    EXPECT_EQ(qm::SettingsStore::location(), path());
+}
+
+TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
+{
+    {
+        qm::SettingsStore store;
+        EXPECT_FALSE(store.hasValue(QStringLiteral("Speed")));
+        store.writeInteger(QStringLiteral("Speed"), -5);
+        store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
+        store.writeInteger(QStringLiteral("SPEED"), 7);  // same value, stored spelling kept
+    }
+    EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
+
+    qm::SettingsStore store;
+    EXPECT_TRUE(store.hasValue(QStringLiteral("speed")));
+    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
+    EXPECT_EQ(store.readString(QStringLiteral("XPosition0")), QStringLiteral("100.00"));
+    try {
+        store.readString(QStringLiteral("Speed"));
+        FAIL() << "a dword read as a string";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'Speed'", 0), 0u) << failure.what();
+    }
+    try {
+        store.readInteger(QStringLiteral("XPosition0"));
+        FAIL() << "a string read as a dword";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'XPosition0'", 0), 0u) << failure.what();
+    }
+}
+
+TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
+{
+    // A file where the folder should be: the folder can never be created.
+    QFile blocker(folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    qm::SettingsStore store;
+    try {
+        store.writeInteger(QStringLiteral("Auto Mode"), 0);
+        FAIL() << "write into an impossible folder succeeded";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
+        EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
+}
+
+TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)
+{
+    qm::SettingsStore store;
+    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::SettingsError);
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    const QByteArray malformed = kHeader + "\"Speed\"=dword:64\n\"Power\"=30\n";
+    writeFile(malformed);
+    try {
+        qm::SettingsStore store;
+        FAIL() << "a malformed file was opened";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure), "Settings file " + path().toStdString() +
+                                          ", line 5: unsupported value data \"30\" (only strings and dwords "
+                                          "are kept here)");
+    }
+    EXPECT_EQ(readFile(), malformed);
+
+    QFile::remove(path());
+    QDir().mkpath(path());  // a folder in the file's place
+    try {
+        qm::SettingsStore store;
+        FAIL() << "a folder was read as the settings file";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure).rfind("Cannot read the settings file " + path().toStdString(), 0), 0u)
+            << failure.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Repairs of stored values
+
+struct SlopeCase {
+    int power255, power100, expected255, expected100;
+};
+
+TEST(MachineSettings, SlopePowersAreKeptOnlyWhenUsable)
+{
+    const SlopeCase cases[] = {
+        {100, 50, 100, 50}, {80, 80, 80, 80},   {100, 100, 100, 100}, {0, 0, 0, 0},
+        {40, 60, 100, 50},  {120, 30, 100, 50}, {101, 50, 100, 50},   {90, 101, 100, 50},
+    };
+    for (const SlopeCase &c : cases) {
+        const qm::SlopePowers repaired = qm::repairSlopePowers(c.power255, c.power100);
+        EXPECT_EQ(repaired.power255, c.expected255) << c.power255 << "/" << c.power100;
+        EXPECT_EQ(repaired.power100, c.expected100) << c.power255 << "/" << c.power100;
+    }
+}
+
+TEST(MachineSettings, OnlyTheNineJigPointsCanBeTheReference)
+{
+    for (int type = 0; type < 9; ++type)
+        EXPECT_EQ(qm::repairPositionType(type), type);
+    for (int type : {-1, 9, 12, INT_MIN, INT_MAX})
+        EXPECT_EQ(qm::repairPositionType(type), 4) << type;
+}
+
+}  // namespace

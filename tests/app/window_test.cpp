@@ -1,0 +1,471 @@
+// Start-up and shutdown of the main window: the settings it reads and
+// writes, the failures that end start-up, the stale arrivals it removes and
+// the first line of its log.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "app/program.h"
+#include "app/qmlaserform.h"
+#include "app/settings_store.h"
+#include "app/stale_arrivals.h"
+#include "support/pty.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QByteArray kStoreHeader =
+    "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\n";
+
+bool startsWith(const std::string &text, const std::string &prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+struct Box {
+    qm::platform::BoxKind kind;
+    QString text;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearFolders();
+        qm::platform::setMessageBoxHook([this](qm::platform::BoxKind kind, const QString &, const QString &text) {
+            boxes.push_back({kind, text});
+        });
+    }
+    void TearDown() override
+    {
+        qm::platform::setMessageBoxHook({});
+        clearFolders();
+    }
+
+    // A fresh store and an empty arrival folder.
+    static void clearFolders()
+    {
+        QDir(storeFolder()).removeRecursively();
+        QFile::remove(storeFolder());
+        QDir(arrivalFolder()).removeRecursively();
+    }
+    static std::unique_ptr<TQmLaserForm1> openWindow()
+    {
+        auto form = std::make_unique<TQmLaserForm1>();
+        form->Timer1->stop();
+        return form;
+    }
+    static QString storeFolder() { return QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist"); }
+    static QString storePath() { return storeFolder() + QStringLiteral("/QmLaser.reg"); }
+    static QString arrivalFolder() { return QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/STELLMAR"); }
+
+    static void writeStore(const QByteArray &valueLines)
+    {
+        QDir().mkpath(storeFolder());
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kStoreHeader + valueLines);
+    }
+    static QByteArray readStore()
+    {
+        QFile file(storePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A file where the store's folder belongs: no write can succeed.
+    static void blockStore()
+    {
+        QDir(storeFolder()).removeRecursively();
+        QFile blocker(storeFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    std::vector<Box> boxes;
+};
+
+TEST_F(WindowTest, FirstRunStoresEveryDefaultAndShowsThem)
+{
+    auto form = openWindow();
+
+    EXPECT_EQ(readStore(), kStoreHeader + "\"Auto Mode\"=dword:00000000\n"
+                                          "\"Serial Port\"=dword:00000002\n"
+                                          "\"Position Type\"=dword:00000004\n"
+                                          "\"Seal Size\"=dword:00000004\n"
+                                          "\"Speed\"=dword:00000064\n"
+                                          "\"Power\"=dword:0000001e\n"
+                                          "\"LowPower\"=dword:00000014\n"
+                                          "\"Power100\"=dword:00000032\n"
+                                          "\"Power255\"=dword:00000064\n"
+                                          "\"HomeXposn\"=dword:00000032\n"
+                                          "\"HomeYposn\"=dword:00000032\n"
+                                          "\"GradeMode\"=dword:00000000\n"
+                                          "\"Double Speed\"=dword:00000000\n"
+                                          "\"XPosition0\"=\"100\"\n\"YPosition0\"=\"100\"\n"
+                                          "\"XPosition1\"=\"101\"\n\"YPosition1\"=\"101\"\n"
+                                          "\"XPosition2\"=\"102\"\n\"YPosition2\"=\"102\"\n"
+                                          "\"XPosition3\"=\"103\"\n\"YPosition3\"=\"103\"\n"
+                                          "\"XPosition4\"=\"104\"\n\"YPosition4\"=\"104\"\n"
+                                          "\"XPosition5\"=\"105\"\n\"YPosition5\"=\"105\"\n"
+                                          "\"XPosition6\"=\"106\"\n\"YPosition6\"=\"106\"\n"
+                                          "\"XPosition7\"=\"107\"\n\"YPosition7\"=\"107\"\n"
+                                          "\"XPosition8\"=\"108\"\n\"YPosition8\"=\"108\"\n"
+                                          "\"Test Pitch\"=\"0.05\"\n"
+                                          "\"GradeWidth\"=\"0.50\"\n\n");
+
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("104.00"));
+    const std::pair<QLineEdit *, const char *> shown[] = {
+        {form->Edit3, "100"}, {form->Edit4, "30"},  {form->Edit5, "20"},   {form->Edit6, "0.05"},
+        {form->Edit7, "0.50"}, {form->Edit8, "100"}, {form->Edit9, "50"}, {form->Edit10, "50"},
+        {form->Edit11, "50"},
+    };
+    for (const auto &[edit, text] : shown)
+        EXPECT_EQ(edit->text(), QLatin1String(text)) << edit->objectName().toStdString();
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("COM3"));
+    EXPECT_TRUE(form->RadioButton2->isChecked());
+    EXPECT_TRUE(form->RadioButton12->isChecked());
+    EXPECT_TRUE(form->Edit7->isHidden());
+    EXPECT_FALSE(form->DoubleSpeedR->isChecked());
+    EXPECT_EQ(form->positionType, 4);
+
+    EXPECT_TRUE(form->Memo1->isHidden());
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, StartedTimerTicksEveryThreeSeconds)
+{
+    TQmLaserForm1 form;
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 3000);
+    form.Timer1->stop();
+}
+
+TEST_F(WindowTest, ClosingWithoutChangesRewritesEveryValueInSaveOrder)
+{
+    auto form = openWindow();
+    QFile::remove(storePath());  // so that the file shows exactly what the close writes
+    form.reset();
+
+    EXPECT_EQ(readStore(), kStoreHeader + "\"Auto Mode\"=dword:00000000\n"
+                                          "\"Serial Port\"=dword:00000002\n"
+                                          "\"Position Type\"=dword:00000004\n"
+                                          "\"Seal Size\"=dword:00000004\n"
+                                          "\"Power\"=dword:0000001e\n"
+                                          "\"LowPower\"=dword:00000014\n"
+                                          "\"Power100\"=dword:00000032\n"
+                                          "\"Power255\"=dword:00000064\n"
+                                          "\"HomeXposn\"=dword:00000032\n"
+                                          "\"HomeYposn\"=dword:00000032\n"
+                                          "\"Speed\"=dword:00000064\n"
+                                          "\"GradeMode\"=dword:00000000\n"
+                                          "\"Double Speed\"=dword:00000000\n"
+                                          "\"XPosition0\"=\"100.00\"\n\"YPosition0\"=\"100.00\"\n"
+                                          "\"XPosition1\"=\"101.00\"\n\"YPosition1\"=\"101.00\"\n"
+                                          "\"XPosition2\"=\"102.00\"\n\"YPosition2\"=\"102.00\"\n"
+                                          "\"XPosition3\"=\"103.00\"\n\"YPosition3\"=\"103.00\"\n"
+                                          "\"XPosition4\"=\"104.00\"\n\"YPosition4\"=\"104.00\"\n"
+                                          "\"XPosition5\"=\"105.00\"\n\"YPosition5\"=\"105.00\"\n"
+                                          "\"XPosition6\"=\"106.00\"\n\"YPosition6\"=\"106.00\"\n"
+                                          "\"XPosition7\"=\"107.00\"\n\"YPosition7\"=\"107.00\"\n"
+                                          "\"XPosition8\"=\"108.00\"\n\"YPosition8\"=\"108.00\"\n"
+                                          "\"Test Pitch\"=\"0.05\"\n"
+                                          "\"GradeWidth\"=\"0.50\"\n\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+struct SlopeRepair {
+    int stored255, stored100;
+};
+
+class StoredSlopePowers : public WindowTest, public ::testing::WithParamInterface<SlopeRepair> {};
+
+TEST_P(StoredSlopePowers, AreRepairedAtStartAndRewrittenAtTheNextSave)
+{
+    const QByteArray stored = QStringLiteral("\"Power100\"=dword:%1\n\"Power255\"=dword:%2\n")
+                                  .arg(GetParam().stored100, 8, 16, QLatin1Char('0'))
+                                  .arg(GetParam().stored255, 8, 16, QLatin1Char('0'))
+                                  .toLatin1();
+    writeStore(stored);
+    auto form = openWindow();
+    EXPECT_EQ(form->Edit8->text(), QStringLiteral("100"));
+    EXPECT_EQ(form->Edit9->text(), QStringLiteral("50"));
+    EXPECT_TRUE(readStore().contains(stored)) << "repairs are not written at start";
+
+    form.reset();
+    EXPECT_TRUE(readStore().contains("\"Power100\"=dword:00000032\n\"Power255\"=dword:00000064\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, StoredSlopePowers,
+                         ::testing::Values(SlopeRepair{40, 60}, SlopeRepair{120, 30}),
+                         [](const auto &info) {
+                             return "Bottom" + std::to_string(info.param.stored255) + "Ridge" +
+                                    std::to_string(info.param.stored100);
+                         });
+
+TEST_F(WindowTest, StoredTextIsReadAsItsLeadingNumber)
+{
+    writeStore("\"Position Type\"=dword:00000003\n"
+               "\"XPosition3\"=\"123.456\"\n"
+               "\"YPosition3\"=\"abc\"\n"
+               "\"XPosition5\"=\" 7.5 mm\"\n"
+               "\"Test Pitch\"=\"0.123\"\n");
+    auto form = openWindow();
+    EXPECT_DOUBLE_EQ(form->jigX[3], 123.456);
+    EXPECT_DOUBLE_EQ(form->jigY[3], 0.0);
+    EXPECT_DOUBLE_EQ(form->jigX[5], 7.5);
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("123.46"));
+    EXPECT_EQ(form->Edit2->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(form->Edit6->text(), QStringLiteral("0.12"));
+    EXPECT_DOUBLE_EQ(form->testPitch, 0.123);
+
+    form.reset();
+    const QByteArray saved = readStore();
+    EXPECT_TRUE(saved.contains("\"XPosition3\"=\"123.46\"\n\"YPosition3\"=\"0.00\"\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\"Test Pitch\"=\"0.12\"\n")) << saved.constData();
+}
+
+TEST_F(WindowTest, StoredChoicesOutsideTheirListsSelectNothingAndIndexNothing)
+{
+    writeStore("\"Serial Port\"=dword:0000002a\n"
+               "\"Position Type\"=dword:ffffffff\n"
+               "\"GradeMode\"=dword:00000007\n");
+    auto form = openWindow();
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form->ComboBox1->currentText(), QString());
+    EXPECT_EQ(form->serialPortIndex, 42) << "kept as stored; the operator picks a port";
+    EXPECT_EQ(form->positionType, 4) << "only the nine jig points can be the reference";
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
+    EXPECT_FALSE(form->RadioButton12->isChecked() || form->RadioButton13->isChecked() ||
+                 form->RadioButton14->isChecked());
+
+    form.reset();
+    EXPECT_TRUE(readStore().contains("\"Position Type\"=dword:00000004\n"));
+}
+
+TEST_F(WindowTest, StoredModesCheckTheirRadioButtons)
+{
+    writeStore("\"Auto Mode\"=dword:00000001\n\"GradeMode\"=dword:00000002\n\"Double Speed\"=dword:00000001\n");
+    auto form = openWindow();
+    EXPECT_TRUE(form->RadioButton1->isChecked());
+    EXPECT_TRUE(form->RadioButton14->isChecked());
+    EXPECT_FALSE(form->Edit7->isHidden());
+    EXPECT_FALSE(form->Label8->isHidden());
+    EXPECT_TRUE(form->DoubleSpeedR->isChecked());
+}
+
+// An event filter that counts the windows shown while it is installed.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
+{
+    const std::pair<QByteArray, std::string> cases[] = {
+        {"\"Speed\"=\"100\"\n", "Invalid data type for 'Speed'"},
+        {"\"YPosition2\"=dword:00000066\n", "Invalid data type for 'YPosition2'"},
+    };
+    for (const auto &[stored, message] : cases) {
+        clearFolders();
+        writeStore(stored);
+        try {
+            TQmLaserForm1 form;
+            ADD_FAILURE() << "started with " << stored.constData();
+        } catch (const qm::SettingsError &failure) {
+            EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
+        }
+
+        // The program shows the error box and ends without a window.
+        boxes.clear();
+        ShownWindows shown;
+        EXPECT_NE(qm::runProgram(*qApp), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, qm::platform::BoxKind::Error);
+        EXPECT_TRUE(startsWith(boxes[0].text.toStdString(), message)) << boxes[0].text.toStdString();
+        EXPECT_EQ(shown.count, 0);
+        EXPECT_TRUE(readStore().contains(stored)) << "the stored value is left for the operator to see";
+    }
+}
+
+TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
+{
+    blockStore();
+    try {
+        TQmLaserForm1 form;
+        ADD_FAILURE() << "started without a store";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
+    }
+}
+
+TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
+{
+    qmtest::MachinePty machine;
+    auto form = openWindow();
+    form->ComboBox1->setEditText(QString::fromStdString(machine.path()));
+    const auto openPort = [&form] {
+        form->openPort();
+        ASSERT_EQ(form->portOpen, 1);
+    };
+
+    // Nothing to write: the port is closed all the same.
+    openPort();
+    form->settingsDirty = false;
+    form->saveSettings();
+    EXPECT_EQ(form->portOpen, 0);
+
+    // A failed write stops the save: still dirty, port still open.
+    openPort();
+    form->settingsDirty = true;
+    blockStore();
+    try {
+        form->saveSettings();
+        ADD_FAILURE() << "saved into a blocked store";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
+    }
+    EXPECT_TRUE(form->settingsDirty);
+    EXPECT_EQ(form->portOpen, 1);
+
+    // Handlers get the failure in the error box instead.
+    EXPECT_FALSE(form->saveSettingsOrReport());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to set data for 'Auto Mode'")));
+
+    // Once the store can be written again, everything is.
+    QFile::remove(storeFolder());
+    form->saveSettings();
+    EXPECT_FALSE(form->settingsDirty);
+    EXPECT_EQ(form->portOpen, 0);
+    EXPECT_EQ(readStore().count("=dword:"), 13);
+    EXPECT_EQ(readStore().count("=\""), 20);
+}
+
+TEST_F(WindowTest, StaleArrivalsAreDeletedAndTheQueueIsKept)
+{
+    QDir folder(arrivalFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (const char *name : {"SEAL@001.BMP", "SEAL@002.BMP", "SEAL@017.BMP", "seal@018.bmp", "QMLA@001.BMP",
+                             "SEAL@01.BMP", "SEAL@0001.BMP"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("SEAL@003.BMP")));  // not a file: left alone
+
+    auto form = openWindow();
+    QStringList remaining = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    remaining.sort();
+    EXPECT_EQ(remaining, QStringList({QStringLiteral("QMLA@001.BMP"), QStringLiteral("SEAL@0001.BMP"),
+                                      QStringLiteral("SEAL@003.BMP"), QStringLiteral("SEAL@01.BMP")}));
+    EXPECT_FALSE(form->Memo1->toPlainText().contains(QStringLiteral("Cannot delete")));
+}
+
+TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
+{
+    QDir folder(arrivalFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (const char *name : {"SEAL@001.BMP", "SEAL@002.BMP", "SEAL@017.BMP"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto refuseOne = [](const QString &path, QString *error) {
+        if (path.endsWith(QStringLiteral("SEAL@002.BMP"))) {
+            *error = QStringLiteral("in use");
+            return false;
+        }
+        return qm::removeFile(path, error);
+    };
+    const QStringList log = qm::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
+    EXPECT_EQ(log, QStringList(QStringLiteral("Cannot delete %1: in use")
+                                   .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP"))))));
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList(QStringLiteral("SEAL@002.BMP")));
+}
+
+TEST_F(WindowTest, StartUpGoesOnPastArrivalsThatCannotBeDeleted)
+{
+    // Only an unprivileged user can be kept from deleting by the folder's
+    // permissions.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root deletes from a read-only folder";
+    QDir folder(arrivalFolder());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    QFile arrival(folder.filePath(QStringLiteral("SEAL@002.BMP")));
+    ASSERT_TRUE(arrival.open(QIODevice::WriteOnly));
+    arrival.close();
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto form = openWindow();
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("Cannot delete ") +
+                                                    QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP")))));
+}
+
+TEST_F(WindowTest, OperationsWithoutAnEntryPointAreSkippedAndLogged)
+{
+    auto form = openWindow();
+    EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).value(0), QStringLiteral("QmParam.dll OK."));
+    EXPECT_TRUE(form->encoderReady("test job"));
+
+    form->groupEndFn = nullptr;  // a library that lacks one name
+    EXPECT_FALSE(form->encoderReady("test job"));
+    EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).constLast(),
+              QStringLiteral("QmParam.dll not bound: test job skipped"));
+}
+
+// The log of a window started by the probe program in `folder`, run with the
+// build folder (which holds the encoder library) as its working folder.
+QStringList probeLog(const QString &folder)
+{
+    QProcess probe;
+    probe.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    probe.start(folder + QStringLiteral("/app_startup_log_probe"), {});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError())};
+    return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+TEST_F(WindowTest, TheLogOpensWithTheLibraryOutcome)
+{
+    const QString buildFolder = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(probeLog(buildFolder).value(0), QStringLiteral("QmParam.dll OK."));
+
+    // The same program in a folder without the library: the library in the
+    // working folder is not taken, and the window opens all the same.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString copy = elsewhere.filePath(QStringLiteral("app_startup_log_probe"));
+    ASSERT_TRUE(QFile::copy(buildFolder + QStringLiteral("/app_startup_log_probe"), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    EXPECT_EQ(probeLog(elsewhere.path()).value(0), QStringLiteral("QmParam.dll Error !!"));
+}
+
+}  // namespace
