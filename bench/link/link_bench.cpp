@@ -1,0 +1,137 @@
+// A job of one million records built and sent through the motion stream to a
+// pseudo-terminal machine that takes bytes as fast as it can, against the
+// encoder alone on the same records; and the heap the job's records take.
+//
+// Run: build/bin/link_bench. A real port at 19200 baud carries about 1920
+// bytes a second, far below what is measured here.
+#include "app/qmlaserform.h"
+#include "link/move_records.h"
+#include "support/pty.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 1'000'000;
+constexpr int kColumns = 1000;
+
+// Bytes of heap in use (arena and mapped blocks).
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A raster-like job: record i goes to column i % 1000, row i / 1000, every
+// other one a cut; 286 pixels over a 12.12 mm seal.
+void prepareSeal(TQmLaserForm1 &form)
+{
+    form.Timer1->stop();
+    form.speed = 100;
+    form.highPower = 30;
+    form.lowPower = 20;
+    form.originX = 30.0;
+    form.originY = 40.0;
+    form.sealWidth = form.sealHeight = 12.12;
+    form.bitmapWidth = form.bitmapHeight = 286;
+}
+
+void BM_EncoderAlone(benchmark::State &state)
+{
+    TQmLaserForm1 form;
+    prepareSeal(form);
+    if (!form.moveToFn) {
+        state.SkipWithError("the encoder library was not bound");
+        return;
+    }
+    std::vector<MoveRecord> records;
+    records.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        records.push_back(qm::link::moveTo(i % 2,
+                                           qm::link::pixelToMachine(i % kColumns, form.sealWidth, form.bitmapWidth, form.originX),
+                                           qm::link::pixelToMachine(i / kColumns, form.sealHeight, form.bitmapHeight, form.originY)));
+    uint8_t packets[8000];
+    for (auto _ : state) {
+        int64_t bytes = 0;
+        for (int i = 0; i < kRecords; i += kChunkRecords) {
+            const int count = std::min(kChunkRecords, kRecords - i);
+            bytes += form.moveToFn(&records[i], static_cast<uint32_t>(count), packets);
+            benchmark::DoNotOptimize(packets);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// Appending alone, to show what sending adds.
+void BM_BuildJob(benchmark::State &state)
+{
+    TQmLaserForm1 form;
+    prepareSeal(form);
+    for (auto _ : state) {
+        form.startRecords();
+        for (int i = 0; i < kRecords; ++i)
+            form.addPixelMove(i % 2, i % kColumns, i / kColumns);
+        benchmark::DoNotOptimize(form.chunkList.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_BuildAndSendJob(benchmark::State &state)
+{
+    TQmLaserForm1 form;
+    prepareSeal(form);
+    if (!form.moveToFn) {
+        state.SkipWithError("the encoder library was not bound");
+        return;
+    }
+    qmtest::MachinePty machine;
+    machine.discardArrivals();
+    form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
+
+    std::size_t recordHeap = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        form.startRecords();
+        for (int i = 0; i < kRecords; ++i)
+            form.addPixelMove(i % 2, i % kColumns, i / kColumns);
+        // The records are at their peak now: sending only frees them.
+        recordHeap = std::max(recordHeap, heapInUse() - before);
+        form.sendJob();
+    }
+    if (form.portOpen == 0)
+        state.SkipWithError("the job did not reach the machine");
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["record_heap_MB"] = static_cast<double>(recordHeap) / 1e6;
+    state.counters["heap_vs_32B_per_record"] = static_cast<double>(recordHeap) / (32.0 * kRecords);
+}
+
+// Wall time: the machine's side of the line runs in another thread.
+BENCHMARK(BM_EncoderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildAndSendJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qmtest::usePrivateEnvironment();  // the window must not touch the user's settings
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,196 @@
+// The motion command stream against a pseudo-terminal machine: jobs of every
+// chunk shape, the direct motion commands and their framing, and what the
+// operations do without an encoder.
+#include "link_fixture.h"
+
+#include <QProgressBar>
+
+namespace linktest {
+namespace {
+
+// Counts the encoder's move calls and what the progress bar showed at each.
+struct MoveCall {
+    uint32_t records;
+    int progressMaximum;
+    bool operator==(const MoveCall &) const = default;
+};
+void PrintTo(const MoveCall &call, std::ostream *out)
+{
+    *out << "{" << call.records << " records, maximum " << call.progressMaximum << "}";
+}
+
+class MotionTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        realMoveTo = form.moveToFn;
+        watched = this;
+        form.moveToFn = &countingMoveTo;
+    }
+    void TearDown() override { watched = nullptr; }
+
+    static int32_t countingMoveTo(const MoveRecord *records, uint32_t count, uint8_t *out)
+    {
+        watched->calls.push_back({count, watched->form.ProgressBar1->maximum()});
+        return watched->realMoveTo(records, count, out);
+    }
+
+    static inline MotionTest *watched = nullptr;
+    QM_MoveToFn realMoveTo = nullptr;
+    std::vector<MoveCall> calls;
+};
+
+// A job of n records: pixel i is column i % 1000, row i / 1000, cutting every
+// other move; one pixel is one millimetre from the origin (5, 7).
+struct JobShape {
+    int records;
+    std::size_t chunks;       // in the chunk list before sending
+    int buffered;             // records left in the move buffer
+    std::vector<MoveCall> calls;
+};
+
+class JobShapeTest : public MotionTest, public ::testing::WithParamInterface<JobShape> {};
+
+TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
+{
+    const JobShape &shape = GetParam();
+    form.originX = 5.0;
+    form.originY = 7.0;
+    form.sealWidth = form.sealHeight = 1000.0;
+    form.bitmapWidth = form.bitmapHeight = 1000;
+
+    form.startRecords();
+    std::vector<Step> moves;
+    for (int i = 0; i < shape.records; ++i) {
+        const int px = i % 1000, py = i / 1000;
+        form.addPixelMove(i % 2, px, py);
+        const Step move = i % 2 ? cut((px + 5) * 1000, (py + 7) * 1000) : travel((px + 5) * 1000, (py + 7) * 1000);
+        moves.push_back(move);
+    }
+    EXPECT_EQ(form.chunkList.size(), shape.chunks);
+    EXPECT_EQ(form.moveCount, shape.buffered);
+    EXPECT_EQ(form.moveCursor, form.moveBuffer + shape.buffered);
+
+    form.sendJob();
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
+    EXPECT_EQ(calls, shape.calls);
+    EXPECT_EQ(form.ProgressBar1->value(), 0);
+    EXPECT_GT(form.ProgressBar1->maximum(), 0) << "an idle bar, not the busy indicator of an empty range";
+    EXPECT_TRUE(form.chunkList.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, JobShapeTest,
+                         ::testing::Values(JobShape{0, 0, 0, {}},
+                                           JobShape{400, 0, 400, {{400, 0}}},
+                                           JobShape{401, 1, 1, {{400, 1}, {1, 1}}},
+                                           JobShape{800, 1, 400, {{400, 1}, {400, 1}}},
+                                           JobShape{1201, 3, 1, {{400, 3}, {400, 3}, {400, 3}, {1, 3}}}),
+                         [](const auto &info) { return "Records" + std::to_string(info.param.records); });
+
+TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
+{
+    form.originX = 30.0;
+    form.originY = 40.0;
+    form.sealWidth = form.sealHeight = 12.0;
+    form.bitmapWidth = form.bitmapHeight = 240;  // 0.05 mm a pixel
+
+    form.startRecords();
+    form.addPixelPowerMove(PowerCut, 20, 40, 128);
+    form.addPixelMove(0, 240, -1);  // run ends: the far edge and one pixel before the first
+    form.addSealMove(1, 1.5, 2.25);
+    form.addSealMove(0, -1.0, 0.0);
+    form.sendJob();
+
+    const std::vector<Step> moves = {{qmwire::Command::PowerLevel, 128 * 64, 0}, cut(31000, 42000),
+                                     travel(42000, 39950), cut(31500, 42250), travel(29000, 40000)};
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
+}
+
+TEST_F(MotionTest, FirstHeadMoveAfterStartIsFramedAndAddsTheStandbyOffset)
+{
+    form.homeX = 50;
+    form.homeY = 50;
+    form.moveHeadTo(10.0, 20.0);
+    const std::vector<uint8_t> first = machine.drain();
+    EXPECT_EQ(first.size(), kFramingHeadBytes + 3 + 11);
+    EXPECT_EQ(steps(first), concat({framingHead(kDirectModeCode), framingTail(), {travel(60000, 70000)}}));
+
+    form.moveHeadTo(1.5, 2.25);
+    EXPECT_EQ(steps(machine.drain()), std::vector<Step>{travel(51500, 52250)});
+}
+
+TEST_F(MotionTest, ManualDotFiresAtTheHeadWithoutTheStandbyOffset)
+{
+    form.homeX = 50;
+    form.homeY = 50;
+    form.headX = 10.0;
+    form.headY = 20.0;
+    const std::vector<Step> dot = {travel(10000, 20000), {qmwire::Command::Dwell, 1000000, 0}};
+
+    form.Button2Click();
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), framingTail(), dot}));
+    form.Button2Click();
+    EXPECT_EQ(steps(machine.drain()), dot) << "framed once after start";
+}
+
+TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
+{
+    form.originX = 30.0;
+    form.originY = 40.0;
+    form.sealWidth = form.sealHeight = 12.12;
+    form.Button3Click();
+
+    const std::vector<Step> rectangle = {travel(30000, 40000), cut(42120, 40000), cut(42120, 52120),
+                                         cut(30000, 52120), cut(30000, 40000)};
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
+    EXPECT_EQ(calls, (std::vector<MoveCall>{{5, form.ProgressBar1->maximum()}}));
+
+    // Every outline is framed, whatever went before.
+    form.Button3Click();
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
+}
+
+TEST_F(MotionTest, StandbyGoesToMachineZero)
+{
+    form.homeX = 50;
+    form.homeY = 60;
+    form.BitBtn14Click();
+    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), {travel(0, 0)}, framingTail()}));
+}
+
+// Without a bound encoder every operation logs one line and sends nothing.
+struct Operation {
+    const char *name;
+    void (*run)(TQmLaserForm1 &form);
+};
+
+class UnboundEncoderTest : public LinkTest, public ::testing::WithParamInterface<Operation> {};
+
+TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
+{
+    form.startRecords();
+    for (int i = 0; i < 401; ++i)
+        form.addSealMove(1, i, i);
+    form.groupEndFn = nullptr;
+
+    GetParam().run(form);
+    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(machine.drain().empty());
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("skipped"))) << lines[0].toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, UnboundEncoderTest,
+    ::testing::Values(Operation{"SendJob", [](TQmLaserForm1 &form) { form.sendJob(); }},
+                      Operation{"MoveHeadTo", [](TQmLaserForm1 &form) { form.moveHeadTo(1.0, 2.0); }},
+                      Operation{"ManualDot", [](TQmLaserForm1 &form) { form.Button2Click(); }},
+                      Operation{"Outline", [](TQmLaserForm1 &form) { form.Button3Click(); }},
+                      Operation{"Standby", [](TQmLaserForm1 &form) { form.BitBtn14Click(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace linktest

@@ -1,0 +1,265 @@
+// The serial link against a pseudo-terminal machine: opening on demand, line
+// settings, port changes, ports that cannot be opened, and a machine that
+// goes away or stalls in the middle of a job.
+#include "link_fixture.h"
+
+#include <QSerialPort>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <numeric>
+
+namespace linktest {
+namespace {
+
+void writeBytes(TQmLaserForm1 &form, const std::vector<uint8_t> &bytes)
+{
+    form.writePort(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A job large enough to outlast any pseudo-terminal buffer (11 bytes a record).
+void buildLargeJob(TQmLaserForm1 &form, int records)
+{
+    form.sealWidth = form.sealHeight = 100.0;
+    form.bitmapWidth = form.bitmapHeight = 1000;
+    form.startRecords();
+    for (int i = 0; i < records; ++i)
+        form.addPixelMove(i % 2, i % 1000, i / 1000);
+}
+
+TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)
+{
+    EXPECT_EQ(form.portOpen, 0);
+    form.writePort(nullptr, 0);  // zero bytes still open the port
+    EXPECT_EQ(form.portOpen, 1);
+    EXPECT_EQ(log(), openedLog(machine));
+
+    // Eight-bit clean, no translation, no flow-control characters taken out.
+    std::vector<uint8_t> everyByte(256);
+    std::iota(everyByte.begin(), everyByte.end(), 0);
+    writeBytes(form, everyByte);
+    writeBytes(form, {0x11, 0x13, 0x0A});
+    std::vector<uint8_t> expected = everyByte;
+    expected.insert(expected.end(), {0x11, 0x13, 0x0A});
+    EXPECT_EQ(machine.drain(), expected);
+    EXPECT_EQ(log(), openedLog(machine)) << "an open port is not opened again";
+
+    const termios line = machine.lineSettings();
+    EXPECT_EQ(cfgetospeed(&line), B19200);
+    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
+{
+    qmtest::MachinePty second;
+    writeBytes(form, {0x80});
+    ASSERT_EQ(form.portOpen, 1);
+    form.settingsDirty = false;
+
+    usePort(second);
+    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(form.settingsDirty);
+    // Closed at once: nothing holds the first device any more.
+    const int fd = ::open(machine.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+
+    writeBytes(form, {0xD0});
+    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0x80});
+    EXPECT_EQ(second.drain(), std::vector<uint8_t>{0xD0});
+    EXPECT_EQ(log(), openedLog(machine) + openedLog(second));
+
+    form.ComboBox1->setCurrentIndex(4);
+    EXPECT_EQ(form.serialPortIndex, 4);
+    EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("COM5"));
+}
+
+// A port that cannot be opened drops the bytes without a word; the next write
+// tries again.
+struct UnopenablePort {
+    const char *name;
+    void (*choose)(TQmLaserForm1 &form, const QString &regularFile);
+};
+
+class UnopenablePortTest : public LinkTest, public ::testing::WithParamInterface<UnopenablePort> {};
+
+TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
+{
+    QTemporaryFile regularFile;
+    ASSERT_TRUE(regularFile.open());
+    regularFile.write("untouched");
+    regularFile.flush();
+
+    GetParam().choose(form, regularFile.fileName());
+    form.Memo1->clear();
+    writeBytes(form, {0x80, 0x00, 0x01});
+    form.writePort(nullptr, 0);
+    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+    regularFile.seek(0);
+    EXPECT_EQ(regularFile.readAll(), QByteArray("untouched"));
+
+    usePort(machine);
+    writeBytes(form, {0xD0});
+    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
+    EXPECT_EQ(log(), openedLog(machine));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, UnopenablePortTest,
+    ::testing::Values(
+        UnopenablePort{"EmptyListItem",
+                       [](TQmLaserForm1 &form, const QString &) {
+                           form.ComboBox1->setCurrentIndex(form.ComboBox1->count() - 1);
+                       }},
+        UnopenablePort{"MissingDevice",
+                       [](TQmLaserForm1 &form, const QString &) {
+                           form.ComboBox1->setEditText(QStringLiteral("/dev/qmlaser-no-such-port"));
+                       }},
+        UnopenablePort{"RegularFile",
+                       [](TQmLaserForm1 &form, const QString &file) {
+                           form.ComboBox1->setEditText(file);
+                       }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Another process holding the device, the way serial tools hold one.
+enum class Hold { Flock, ExclusiveMode };
+
+class DeviceHolder {
+public:
+    DeviceHolder(const std::string &path, Hold hold)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Only async-signal-safe calls between fork and _exit.
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+            const bool held = fd >= 0 && (hold == Hold::Flock ? ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                                                              : ::ioctl(fd, TIOCEXCL) == 0);
+            char answer = held ? '1' : '0';
+            [[maybe_unused]] auto sent = ::write(ready[1], &answer, 1);
+            [[maybe_unused]] auto got = ::read(release[0], &answer, 1);
+            if (hold == Hold::ExclusiveMode)
+                ::ioctl(fd, TIOCNXCL);  // the mode belongs to the device, not to this descriptor
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char answer = '0';
+        held_ = ::read(ready[0], &answer, 1) == 1 && answer == '1';
+        ::close(ready[0]);
+        release_ = release[1];
+    }
+    ~DeviceHolder() { letGo(); }
+    bool held() const { return held_; }
+    void letGo()
+    {
+        if (child_ <= 0)
+            return;
+        ::close(release_);
+        ::waitpid(child_, nullptr, 0);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+class HeldDeviceTest : public LinkTest, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
+{
+    if (GetParam() == Hold::ExclusiveMode && ::geteuid() == 0)
+        GTEST_SKIP() << "the exclusive mode does not stop root";
+    DeviceHolder holder(machine.path(), GetParam());
+    ASSERT_TRUE(holder.held());
+
+    writeBytes(form, {0x80});
+    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(log().isEmpty());
+
+    holder.letGo();
+    writeBytes(form, {0xD0});
+    EXPECT_EQ(form.portOpen, 1);
+    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0xD0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldDeviceTest, ::testing::Values(Hold::Flock, Hold::ExclusiveMode),
+                         [](const auto &info) {
+                             return std::string(info.param == Hold::Flock ? "Flock" : "ExclusiveMode");
+                         });
+
+TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
+{
+    TQmLaserForm1 other;
+    other.Timer1->stop();
+    other.ComboBox1->setEditText(portText(machine));
+    other.Memo1->clear();
+
+    writeBytes(form, {0x80});
+    ASSERT_EQ(form.portOpen, 1);
+    writeBytes(other, {0xA0});
+    EXPECT_EQ(other.portOpen, 0);
+    EXPECT_TRUE(other.Memo1->toPlainText().isEmpty());
+
+    form.closePort();
+    writeBytes(other, {0xD0});
+    EXPECT_EQ(other.portOpen, 1);
+    EXPECT_EQ(machine.drain(), (std::vector<uint8_t>{0x80, 0xD0}));
+}
+
+TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
+{
+    buildLargeJob(form, 100000);  // about 1.1 MB
+    machine.closeLeaderAfter(20000);
+    form.sendJob();
+
+    EXPECT_EQ(machine.received(), 20000u);
+    EXPECT_EQ(form.portOpen, 0);
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.mid(0, 2), openedLog(machine));
+    EXPECT_TRUE(lines[2].startsWith(portText(machine) + QStringLiteral(": write failed ("))) << lines[2].toStdString();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(form.chunkList.empty());
+
+    qmtest::MachinePty fresh;
+    usePort(fresh);
+    form.moveHeadTo(1.0, 2.0);
+    EXPECT_EQ(steps(fresh.drain()), std::vector<Step>{travel(1000, 2000)});
+    EXPECT_EQ(log().mid(3), openedLog(fresh));
+}
+
+TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
+{
+    buildLargeJob(form, 50000);  // about 550 KB, well past what the line buffers
+    machine.stopReadingAfter(10000);
+    form.sendJob();
+
+    EXPECT_EQ(form.portOpen, 0);
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 3) << "one failure, and no attempt to reopen during the job: "
+                               << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.mid(0, 2), openedLog(machine));
+    EXPECT_TRUE(lines[2].startsWith(portText(machine) + QStringLiteral(": write failed (no progress in 1000 ms)")))
+        << lines[2].toStdString();
+}
+
+}  // namespace
+}  // namespace linktest
