@@ -1,4 +1,22 @@
 // The light-spot test pattern.
 #include "app/qmlaserform.h"
 
-void TQmLaserForm1::Button5Click() {}
+#include "app/platform.h"
+#include "jobs/test_pattern_grid.h"
+
+void TQmLaserForm1::Button5Click()
+{
+    if (!qm::jobs::isUsableTestPitch(testPitch)) {
+        qm::platform::showError(this, qm::jobs::testPitchRefusal(testPitch));
+        return;
+    }
+    if (!encoderReady("test pattern job")) {
+        qm::platform::showError(this, QString::fromUtf8("無法雕刻光點測試：雕刻指令程式庫 QmParam 未載入。"));
+        return;
+    }
+    startRecords();
+    updateOrigin();
+    for (const qm::jobs::SealMove &move : qm::jobs::testPatternMoves(sealWidth, sealHeight, testPitch))
+        addSealMove(move.cut, move.x, move.y);
+    sendJob();
+}

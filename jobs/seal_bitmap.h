@@ -1,0 +1,60 @@
+// Seal image files: 1-bit BMP files whose two resolution fields carry the
+// image's resolution in dots per inch and the edge inset in pixels, and the
+// packed bit rows that the rasters read (a set bit is a burned pixel).
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qm::jobs {
+
+// Where the seal-design program stores its two values in the BMP header
+// (32-bit little-endian signed integers).
+constexpr int kDpiOffset = 38;
+constexpr int kInsetOffset = 42;
+
+struct SealImageHeader {
+    int32_t dpi = 0;      // dots per inch, both axes
+    int32_t insetPx = 0;  // edge inset of the measuring buttons, pixels
+};
+
+// A seal image read from its file, or why the file was refused.
+struct SealImage {
+    SealImageHeader header;
+    QImage bits;    // as burnedBits() gives it
+    QString error;  // for the operator; empty when the file was accepted
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads a seal image file. Refuses, with the reason, a file that cannot be
+// read, is not a BMP, is shorter than its header says, is not 1 bit per
+// pixel, has a dpi of 0 or below, or is larger than the image reader allows.
+SealImage loadSealImage(const QString &path);
+
+// A pixel of this colour stays standing on the seal face.
+bool isKeptColour(QRgb colour);
+
+// The image as 1 bit per pixel, each pixel decided by its own colour (dark
+// kept, light burned): Format_Mono with colour 0 black and colour 1 white, so
+// a set bit is a burned pixel. An image already in that form is shared, not
+// copied.
+QImage burnedBits(const QImage &image);
+
+// Rows of packed bits, the leftmost pixel in the most significant bit.
+struct PackedBits {
+    const uint8_t *data = nullptr;
+    std::ptrdiff_t bytesPerRow = 0;
+    int width = 0;
+    int height = 0;
+
+    const uint8_t *row(int y) const { return data + y * bytesPerRow; }
+    bool isSet(int x, int y) const { return (row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+};
+
+// The rows of a Format_Mono image (for example one from burnedBits()).
+PackedBits packedBits(const QImage &monoImage);
+
+}  // namespace qm::jobs

@@ -1,0 +1,84 @@
+#include "jobs/seal_job_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/number_text.h"
+#include "jobs/grade_map.h"
+
+namespace qm::jobs {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+// Widths carry up to three decimals, so dpi x width / 25.4 is a multiple of
+// 1/25400: either a whole number, which rounding may leave a hair below, or
+// at least 1/25400 below the next one. The tolerance lies between the two.
+constexpr double kWholePixelTolerance = 1e-7;
+
+}  // namespace
+
+int slopeSteps(int dpi, double widthMm)
+{
+    if (dpi <= 0 || !(widthMm > 0))
+        return 0;
+    const double steps = std::floor(dpi * widthMm / kMmPerInch + kWholePixelTolerance);
+    return steps >= INT32_MAX ? INT32_MAX : static_cast<int>(steps);
+}
+
+double slopeWidthFromText(const QString &text)
+{
+    const double width = parseLeadingDouble(text);
+    if (!(width >= 0))
+        return 0;
+    return std::min(width, kMaxSlopeWidthMm);
+}
+
+SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
+                        const SealJobSettings &settings, int64_t byteLimit)
+{
+    SealJobPlan plan;
+    if (header.dpi <= 0) {
+        plan.error = QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(header.dpi);
+        return plan;
+    }
+    const int steps = slopeSteps(header.dpi, settings.gradeWidth);
+    plan.gradeSteps = std::min(steps, kMaxGradeSteps);
+    plan.slope = settings.gradeMode != 0;
+    if (plan.slope && steps > kMaxGradeSteps) {
+        plan.note = QStringLiteral("Slope of %1 pixels limited to %2 (%3 mm at %4 dpi)")
+                        .arg(steps)
+                        .arg(kMaxGradeSteps)
+                        .arg(formatFixed2(settings.gradeWidth))
+                        .arg(header.dpi);
+    }
+    if (plan.slope && steps == 0) {
+        plan.slope = false;
+        plan.note = QStringLiteral("Slope width %1 mm is under one pixel at %2 dpi: vertical carving")
+                        .arg(formatFixed2(settings.gradeWidth))
+                        .arg(header.dpi);
+    }
+    plan.gradeMargin = settings.gradeMode == 2 ? plan.gradeSteps : 0;
+
+    const int margin = plan.slope ? plan.gradeMargin : 0;
+    const int64_t rasterWidth = int64_t(width) + 2 * margin;
+    const int64_t rasterHeight = int64_t(height) + 2 * margin;
+    const bool tooLarge = (byteLimit > 0 && rasterWidth * rasterHeight > byteLimit) ||
+                          rasterWidth > INT32_MAX || rasterHeight > INT32_MAX;
+    if (plan.slope && tooLarge) {
+        plan.error = QString::fromUtf8("斜坡圖 %1 x %2 像素，超過影像讀取器允許的 %3 MB")
+                         .arg(rasterWidth)
+                         .arg(rasterHeight)
+                         .arg(byteLimit >> 20);
+        return plan;
+    }
+    plan.rasterWidth = static_cast<int>(rasterWidth);
+    plan.rasterHeight = static_cast<int>(rasterHeight);
+    plan.rowStep = !plan.slope && settings.gradeMode == 0 && settings.doubleSpeed ? 2 : 1;
+    plan.sealWidth = plan.rasterWidth * kMmPerInch / header.dpi;
+    plan.sealHeight = plan.rasterHeight * kMmPerInch / header.dpi;
+    plan.edgeInset = (double(header.insetPx) + margin) * kMmPerInch / header.dpi;
+    return plan;
+}
+
+}  // namespace qm::jobs

@@ -1,0 +1,86 @@
+// The light-spot test pattern in the window: what reaches the machine, and
+// the pitches it refuses.
+#include <QPushButton>
+
+#include <cmath>
+#include <limits>
+
+#include "demo_form_fixture.h"
+
+namespace {
+
+using qmtest::DemoFormTest;
+
+int32_t micrometres(double millimetres)
+{
+    return int32_t(millimetres * 1000 + 0.5);
+}
+
+TEST_F(DemoFormTest, GridOverTheFourSizeSeal)
+{
+    attachMachine();
+    form.chooseSealSize(4);
+    form.testPitch = 0.05;
+    receivedBytes();
+
+    form.Button5->click();
+
+    const std::vector<qmwire::Move> moves = receivedMoves();
+    ASSERT_EQ(moves.size(), 976u);
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        EXPECT_EQ(moves[i].kind, i % 2 == 0 ? Travel : Cut) << i;
+    const double originX = 100.0 - 6.06, originY = 100.0 - 6.06;
+    EXPECT_EQ(moves[0].x, micrometres(originX));
+    EXPECT_EQ(moves[0].y, micrometres(originY));
+    EXPECT_EQ(moves[1].x, micrometres(originX + 12.12));
+    // The last horizontal line, 0.03 mm below the bottom edge.
+    EXPECT_NEAR(moves[487].y, micrometres(originY + 12.15), 1);
+    EXPECT_EQ(moves[487].x, micrometres(originX));
+    // The last vertical line, as far right of the right edge.
+    EXPECT_NEAR(moves.back().x, micrometres(originX + 12.15), 1);
+    EXPECT_EQ(moves.back().y, micrometres(originY));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(DemoFormTest, PitchLargerThanTheSealGivesOnePairEachWay)
+{
+    attachMachine();
+    form.chooseSealSize(0);
+    form.testPitch = 20.0;
+    receivedBytes();
+
+    form.Button5->click();
+
+    const std::vector<qmwire::Move> moves = receivedMoves();
+    ASSERT_EQ(moves.size(), 8u);
+    const double originY = 100.0 - 5.5;
+    EXPECT_EQ(moves[3].y, micrometres(originY + 20.0));
+}
+
+TEST_F(DemoFormTest, UnusablePitchSendsNothingAndSaysWhy)
+{
+    attachMachine();
+    form.chooseSealSize(4);
+    receivedBytes();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (double pitch : {0.0, -0.05, std::nan(""), infinity, 0.0001}) {
+        boxes.texts.clear();
+        form.testPitch = pitch;
+
+        form.Button5->click();
+
+        EXPECT_TRUE(receivedBytes().empty()) << pitch;
+        ASSERT_EQ(boxes.texts.size(), 1) << pitch;
+        EXPECT_TRUE(boxes.texts.first().contains(QString::number(pitch))) << boxes.texts.first().toStdString();
+        EXPECT_DOUBLE_EQ(form.sealWidth, 12.12);
+    }
+
+    // The button works again once the pitch is usable.
+    boxes.texts.clear();
+    form.testPitch = 0.05;
+    form.Button5->click();
+    EXPECT_EQ(receivedMoves().size(), 976u);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+}  // namespace
