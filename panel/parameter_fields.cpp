@@ -1,13 +1,85 @@
-// The numeric parameter fields: commit on leaving or on Enter.
+// The numeric parameter fields: each commits its text when the operator
+// leaves it or presses Enter in it, applies its limits, shows the corrected
+// value where the field has one, and marks the settings as changed.
 #include "app/qmlaserform.h"
 
-void TQmLaserForm1::Edit1Exit() {}
-void TQmLaserForm1::Edit2Exit() {}
-void TQmLaserForm1::Edit3Exit() {}
-void TQmLaserForm1::Edit4Exit() {}
-void TQmLaserForm1::Edit5Exit() {}
-void TQmLaserForm1::Edit6Exit() {}
-void TQmLaserForm1::Edit8Exit() {}
-void TQmLaserForm1::Edit9Exit() {}
-void TQmLaserForm1::Edit10Exit() {}
-void TQmLaserForm1::Edit11Exit() {}
+#include <QLineEdit>
+
+#include "app/number_text.h"
+#include "panel/field_limits.h"
+#include "panel/seal_geometry.h"
+
+// The reference point fields keep the text as typed; the next updateOrigin
+// shows the value with two decimals and moves the origin. A text that still
+// shows the current value keeps it whole (committedDecimal).
+void TQmLaserForm1::Edit1Exit()
+{
+    refX = qm::committedDecimal(Edit1->text(), refX);
+    if (qm::isPositionType(positionType))
+        jigX[positionType] = refX;
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit2Exit()
+{
+    refY = qm::committedDecimal(Edit2->text(), refY);
+    if (qm::isPositionType(positionType))
+        jigY[positionType] = refY;
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit3Exit()
+{
+    speed = qm::integerFieldValue(Edit3->text());
+    settingsDirty = true;
+}
+
+// A later change of the high power leaves the low power as it is.
+void TQmLaserForm1::Edit4Exit()
+{
+    highPower = qm::integerFieldValue(Edit4->text());
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit5Exit()
+{
+    lowPower = qm::limitLowPower(qm::integerFieldValue(Edit5->text()), highPower);
+    Edit5->setText(QString::number(lowPower));
+    settingsDirty = true;
+}
+
+// The pitch keeps its full value while the field shows two decimals.
+void TQmLaserForm1::Edit6Exit()
+{
+    testPitch = qm::committedDecimal(Edit6->text(), testPitch);
+    Edit6->setText(qm::formatFixed2(testPitch));
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit8Exit()
+{
+    power255 = qm::limitBottomValue(qm::integerFieldValue(Edit8->text()), power100);
+    Edit8->setText(QString::number(power255));
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit9Exit()
+{
+    power100 = qm::limitRidgeValue(qm::integerFieldValue(Edit9->text()), power255);
+    Edit9->setText(QString::number(power100));
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit10Exit()
+{
+    homeX = qm::limitStandby(qm::integerFieldValue(Edit10->text()));
+    Edit10->setText(QString::number(homeX));
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::Edit11Exit()
+{
+    homeY = qm::limitStandby(qm::integerFieldValue(Edit11->text()));
+    Edit11->setText(QString::number(homeY));
+    settingsDirty = true;
+}

@@ -1,10 +1,92 @@
 // Jig points, the seal origin, the measure and nudge buttons.
 #include "app/qmlaserform.h"
 
-void TQmLaserForm1::storeJigPoint() {}
-void TQmLaserForm1::updateOrigin() {}
-void TQmLaserForm1::choosePositionType(int) {}
-void TQmLaserForm1::measureClick(int) {}
-void TQmLaserForm1::nudgeClick(int, double) {}
-void TQmLaserForm1::PageControl1Change() {}
-void TQmLaserForm1::BitBtn14ContextPopup() {}
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/number_text.h"
+#include "panel/seal_geometry.h"
+
+void TQmLaserForm1::storeJigPoint()
+{
+    if (!qm::isPositionType(positionType))
+        return;
+    jigX[positionType] = refX;
+    jigY[positionType] = refY;
+}
+
+void TQmLaserForm1::updateOrigin()
+{
+    // The settings loader repairs a stored type outside the nine points; this
+    // keeps the jig tables safe from any other way in.
+    if (!qm::isPositionType(positionType))
+        positionType = qm::kDefaultPositionType;
+    const int type = positionType;
+    refX = jigX[type];
+    refY = jigY[type];
+    Edit1->setText(qm::formatFixed2(refX));
+    Edit2->setText(qm::formatFixed2(refY));
+    const QPointF origin = qm::sealOrigin(type, {refX, refY}, {sealWidth, sealHeight});
+    originX = origin.x();
+    originY = origin.y();
+    // When the button was not checked yet (start-up with a stored type other
+    // than the design's), checking it runs its handler, which comes back here.
+    positionRadios[type]->setChecked(true);
+    addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", type, refX, refY));
+    addLog(QString::asprintf("S%d X = %5.3f Y = %5.3f", sealSize, originX, originY));
+}
+
+void TQmLaserForm1::choosePositionType(int type)
+{
+    storeJigPoint();  // the type being left keeps its reference point
+    positionType = type;
+    updateOrigin();
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::PageControl1Change()
+{
+    updateOrigin();
+    addLog(QStringLiteral("Gen Base Posn"));
+}
+
+void TQmLaserForm1::measureClick(int button)
+{
+    const QPointF target =
+        qm::measureTarget(button, {originX, originY}, {sealWidth, sealHeight}, edgeInset);
+    headX = target.x();
+    headY = target.y();
+    moveHeadTo(headX, headY);
+}
+
+// The reference point, the origin and the head move together, so the jig
+// point of the current type keeps the correction and no updateOrigin is needed.
+void TQmLaserForm1::nudgeClick(int button, double step)
+{
+    const qm::NudgeDirection direction = qm::nudgeDirection(button);
+    if (direction.dx != 0) {
+        const double delta = direction.dx * step;
+        headX += delta;
+        refX += delta;
+        originX += delta;
+        Edit1->setText(qm::formatFixed2(refX));
+    }
+    if (direction.dy != 0) {
+        const double delta = direction.dy * step;
+        headY += delta;
+        refY += delta;
+        originY += delta;
+        Edit2->setText(qm::formatFixed2(refY));
+    }
+    storeJigPoint();
+    moveHeadTo(headX, headY);
+    settingsDirty = true;
+}
+
+// Right click on the standby button: back to the last manual head target.
+void TQmLaserForm1::BitBtn14ContextPopup()
+{
+    Edit1->setText(qm::formatFixed2(refX));
+    Edit2->setText(qm::formatFixed2(refY));
+    moveHeadTo(headX, headY);
+}

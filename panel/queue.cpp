@@ -1,10 +1,259 @@
 // The seal image queue, the input folders and automatic mode.
 #include "app/qmlaserform.h"
 
-void TQmLaserForm1::FormActivate() {}
-void TQmLaserForm1::Timer1Timer() {}
-void TQmLaserForm1::selectQueuedImage(int) {}
-void TQmLaserForm1::deleteQueuedImage(int) {}
-void TQmLaserForm1::thumbnailDelete(int) {}
-void TQmLaserForm1::RadioButton1Click() {}
-void TQmLaserForm1::RadioButton2Click() {}
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+
+#include "app/platform.h"
+#include "jobs/seal_bitmap.h"
+#include "panel/arrival_watch.h"
+#include "panel/input_folders.h"
+#include "panel/queue_images.h"
+
+namespace {
+
+using qm::queue::Arrival;
+
+// An automatic job is prompted when no more than this many empty ticks passed
+// since the previous one: the operator is probably still at the machine.
+constexpr int kPromptIdleTicks = 20;
+
+QString arrivalFolder()
+{
+    return qm::platform::mapFixedPath(qm::queue::kArrivalFolder);
+}
+
+QString importFolder()
+{
+    return qm::platform::mapFixedPath(qm::queue::kImportFolder);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void showThumbnail(QLabel *thumb, const QString &path)
+{
+    QString reason;
+    const QImage picture = qm::queue::readThumbnail(path, thumb->size(), &reason);
+    if (picture.isNull()) {
+        thumb->setPixmap(QPixmap::fromImage(qm::queue::unreadablePlaceholder(thumb->size())));
+        thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(shown(path), reason));
+    } else {
+        thumb->setPixmap(QPixmap::fromImage(picture));
+        thumb->setToolTip(shown(path));
+    }
+    thumb->show();
+}
+
+// Renames an arrival that was not engraved to a name outside the input
+// patterns, so that no later tick takes it again, and says where it went. A
+// file that cannot be renamed stays where it is and is passed over.
+QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
+{
+    const QString aside = qm::queue::setAsidePath(path);
+    QString error = QString::fromUtf8("沒有可用的新檔名");
+    if (!aside.isEmpty() && qm::queue::moveWithoutOverwrite(path, aside, &error)) {
+        form.addLog(QStringLiteral("Seal image set aside: %1").arg(aside));
+        return QString::fromUtf8("檔案已改名為 %1").arg(shown(aside));
+    }
+    form.arrivalWatch.refuse(path);
+    form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(path, error));
+    return QString::fromUtf8("檔案無法改名（%1），留在原處").arg(error);
+}
+
+// Sets an arrival aside and tells the operator once, with the reason.
+void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QString &reason)
+{
+    const QString whereItWent = setArrivalAside(form, path);
+    qm::platform::showError(&form,
+                            QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
+}
+
+// Automatic mode: the arrival is engraved where it lies and deleted after.
+void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
+{
+    if (arrival.fromImport)
+        qm::queue::stampImportHeader(arrival.path);
+    const qm::jobs::SealImage check = qm::jobs::loadSealImage(arrival.path);
+    if (!check.ok()) {
+        reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(check.error));
+        return;
+    }
+    form.currentFile = arrival.path;
+    const auto outcome = form.engraveSealImage(form.idleTicks <= kPromptIdleTicks);
+    // The job replaced the preview and the seal size: a manual selection no
+    // longer stands.
+    form.currentFile.clear();
+    form.Button4->hide();
+
+    using Outcome = TQmLaserForm1::SealJobOutcome;
+    switch (outcome) {
+    case Outcome::Engraved: {
+        form.idleTicks = 0;
+        QFile engraved(arrival.path);
+        if (!engraved.remove() && engraved.exists())
+            reportArrivalSetAside(form, arrival.path,
+                                  QString::fromUtf8("已雕刻，但無法刪除（%1）").arg(engraved.errorString()));
+        return;
+    }
+    case Outcome::Refused:
+        // The job has told the operator why; the file only has to leave the
+        // arrival pattern.
+        setArrivalAside(form, arrival.path);
+        return;
+    case Outcome::FileMissing:
+        if (QFileInfo::exists(arrival.path))
+            reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法開啟，未雕刻"));
+        return;
+    }
+}
+
+// The queue file that an arrival of the arrival folder becomes.
+QString queuePathOf(const Arrival &arrival)
+{
+    return QFileInfo(arrival.path).dir().filePath(qm::queue::queueNameForArrival(arrival.name));
+}
+
+// Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP.
+void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
+{
+    qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));  // a failure leaves it for the next tick
+    form.FormActivate();
+}
+
+// Manual mode, import folder: stamped and moved into the queue under the next
+// import number, which is used up whether or not the move succeeds.
+void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
+{
+    qm::queue::stampImportHeader(arrival.path);
+    const QString target = QDir(arrivalFolder()).filePath(qm::queue::queueFileName(form.nextImportNumber));
+    form.nextImportNumber = qm::queue::nextImportNumberAfter(form.nextImportNumber);
+    qm::queue::moveWithoutOverwrite(arrival.path, target);  // a failure leaves it for the next tick
+    form.FormActivate();
+}
+
+}  // namespace
+
+// One tick: at most one arrival, the arrival folder before the import folder.
+void TQmLaserForm1::Timer1Timer()
+{
+    if (queueBusy)
+        return;
+    queueBusy = 1;
+    const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });
+
+    const qm::queue::ArrivalScan scan = arrivalWatch.scan(arrivalFolder(), importFolder());
+    if (!scan.foundAny) {
+        ++idleTicks;
+        return;
+    }
+    const bool automatic = RadioButton1->isChecked();
+    for (const Arrival &arrival : scan.ready) {
+        if (automatic) {
+            engraveArrival(*this, arrival);
+            return;
+        }
+        if (arrival.fromImport) {
+            importArrival(*this, arrival);
+            return;
+        }
+        // Waits until the queue file of its number is engraved or deleted.
+        if (!qm::queue::fileNameTaken(queuePathOf(arrival))) {
+            queueArrival(*this, arrival);
+            return;
+        }
+    }
+}
+
+// Refresh: the thumbnail row shows the first eight queue files by name.
+void TQmLaserForm1::FormActivate()
+{
+    for (QLabel *thumb : thumbImages)
+        thumb->hide();
+    Button4->hide();
+    // In automatic mode the row stays hidden, and a job waiting in its prompt
+    // keeps the queue busy.
+    if (RadioButton1->isChecked())
+        return;
+    const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });
+
+    const QDir folder(arrivalFolder());
+    thumbCount = 0;
+    thumbFiles.fill(QString());
+    for (const QString &name : qm::queue::findPlainFiles(folder.path(), qm::queue::kQueuePattern)) {
+        if (thumbCount == int(thumbImages.size()))
+            break;
+        thumbNumbers[thumbCount] = qm::queue::queueNumberOf(name).value_or(-1);
+        thumbFiles[thumbCount] = folder.filePath(name);
+        showThumbnail(thumbImages[thumbCount], thumbFiles[thumbCount]);
+        ++thumbCount;
+    }
+}
+
+// Selection acts on the file the thumbnail shows. A file that cannot be
+// engraved is refused with its reason and leaves the previous selection whole.
+void TQmLaserForm1::selectQueuedImage(int index)
+{
+    if (index < 0 || index >= thumbCount || thumbFiles[index].isEmpty())
+        return;
+    const QString path = thumbFiles[index];
+    const qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
+    QString reason = image.error;
+    std::optional<qm::queue::SealSize> size;
+    if (image.ok()) {
+        size = qm::queue::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
+                                     image.header.insetPx);
+        if (!size)
+            reason = QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(image.header.dpi);
+    }
+    if (!size) {
+        qm::platform::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(shown(path), reason));
+        return;
+    }
+    currentFile = path;
+    Image1->setPixmap(QPixmap::fromImage(image.bits));
+    bitmapWidth = image.bits.width();
+    bitmapHeight = image.bits.height();
+    sealWidth = size->width;
+    sealHeight = size->height;
+    edgeInset = size->edgeInset;
+    updateOrigin();
+    Button4->show();
+    Button1->hide();
+}
+
+void TQmLaserForm1::deleteQueuedImage(int index)
+{
+    if (index < 0 || index >= thumbCount || thumbFiles[index].isEmpty())
+        return;
+    QFile file(thumbFiles[index]);
+    if (!file.remove() && file.exists())
+        qm::platform::showError(
+            this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(thumbFiles[index]), file.errorString()));
+}
+
+void TQmLaserForm1::thumbnailDelete(int index)
+{
+    deleteQueuedImage(index);
+    FormActivate();
+}
+
+void TQmLaserForm1::RadioButton1Click()
+{
+    autoMode = 1;
+    settingsDirty = true;
+}
+
+void TQmLaserForm1::RadioButton2Click()
+{
+    autoMode = 0;
+    settingsDirty = true;
+}

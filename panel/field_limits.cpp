@@ -1,0 +1,50 @@
+#include "panel/field_limits.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/number_text.h"
+
+namespace qm {
+
+int limitBottomValue(int entered, int ridgeValue)
+{
+    const int value = std::clamp(entered, 1, 100);
+    return std::max(value, ridgeValue);
+}
+
+int limitRidgeValue(int entered, int bottomValue)
+{
+    const int value = entered < 0 ? 100 : entered;
+    return std::min(value, bottomValue);
+}
+
+int limitLowPower(int entered, int highPower)
+{
+    return std::min(entered, highPower);
+}
+
+int limitStandby(int entered)
+{
+    return std::max(entered, 0);
+}
+
+double decimalFieldValue(const QString &text)
+{
+    const double value = parseLeadingDouble(text);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+double committedDecimal(const QString &text, double current)
+{
+    if (text == formatFixed2(current))
+        return current;
+    return decimalFieldValue(text);
+}
+
+int integerFieldValue(const QString &text)
+{
+    return parseLeadingInt(text);
+}
+
+}  // namespace qm

@@ -1,0 +1,146 @@
+#include "panel/input_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+
+namespace qm::queue {
+namespace {
+
+// Offsets in a BMP file.
+constexpr qint64 kStatedSizeOffset = 2;
+constexpr qint64 kInfoHeaderSizeOffset = 14;
+constexpr qint64 kResolutionOffset = 38;
+constexpr qint64 kResolutionEnd = 46;
+constexpr quint32 kInfoHeaderSize = 40;
+
+bool lessByName(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : a < b;
+}
+
+bool nameTaken(const QDir &folder, const QString &name)
+{
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(), [&name](const QString &entry) {
+        return entry.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+}  // namespace
+
+QStringList findPlainFiles(const QString &folder, const QString &pattern)
+{
+    const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    names.removeIf([&matcher](const QString &name) { return !matcher.match(name).hasMatch(); });
+    std::sort(names.begin(), names.end(), lessByName);
+    return names;
+}
+
+std::optional<int> queueNumberOf(const QString &fileName)
+{
+    const QLatin1StringView prefix("QMLA@");
+    if (!fileName.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    // The three characters the queue pattern admits; a number ends at the
+    // first one that is not a decimal digit.
+    const QString digits = fileName.mid(prefix.size(), 3);
+    int number = 0;
+    qsizetype count = 0;
+    while (count < digits.size() && digits[count] >= QLatin1Char('0') && digits[count] <= QLatin1Char('9')) {
+        number = number * 10 + digits[count].digitValue();
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return number;
+}
+
+QString queueFileName(int number)
+{
+    return QStringLiteral("QMLA@%1.BMP").arg(number, 3, 10, QLatin1Char('0'));
+}
+
+QString queueNameForArrival(const QString &arrivalName)
+{
+    return QStringLiteral("QMLA") + arrivalName.mid(4);
+}
+
+std::optional<qint64> statedBitmapSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(kStatedSizeOffset + 4);
+    if (head.size() >= 2 && !head.startsWith("BM"))
+        return 0;
+    if (head.size() < kStatedSizeOffset + 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(head.constData() + kStatedSizeOffset);
+}
+
+StampResult stampImportHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return StampResult::CannotOpen;
+    // Bytes 38..45 are the resolution fields only in a BMP with an info
+    // header of at least 40 bytes; in anything else they are image data.
+    const QByteArray head = file.read(kInfoHeaderSizeOffset + 4);
+    if (file.size() < kResolutionEnd || !head.startsWith("BM") ||
+        qFromLittleEndian<quint32>(head.constData() + kInfoHeaderSizeOffset) < kInfoHeaderSize)
+        return StampResult::NotABitmap;
+    std::array<uchar, 8> fields{};
+    qToLittleEndian<qint32>(kImportDpi, fields.data());
+    qToLittleEndian<qint32>(kImportInsetPx, fields.data() + 4);
+    if (!file.seek(kResolutionOffset) ||
+        file.write(reinterpret_cast<const char *>(fields.data()), fields.size()) != qint64(fields.size()))
+        return StampResult::WriteFailed;
+    return file.flush() ? StampResult::Stamped : StampResult::WriteFailed;
+}
+
+bool fileNameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return nameTaken(info.dir(), info.fileName());
+}
+
+bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error)
+{
+    if (fileNameTaken(to)) {
+        if (error)
+            *error = QStringLiteral("%1 already exists").arg(QDir::toNativeSeparators(to));
+        return false;
+    }
+    QFile file(from);
+    if (!file.rename(to)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString setAsidePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        QString name = info.fileName() + QStringLiteral(".rejected");
+        if (attempt > 1)
+            name += QStringLiteral(".%1").arg(attempt);
+        if (!nameTaken(folder, name))
+            return folder.filePath(name);
+    }
+    return {};
+}
+
+}  // namespace qm::queue

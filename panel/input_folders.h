@@ -1,0 +1,72 @@
+// The input folders and the seal image queue on disk: finding files by
+// pattern, the queue's file names and numbers, stamping imported files and
+// moving files without ever overwriting one.
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qm::queue {
+
+// Fixed folders and patterns ('?' stands for any one character).
+inline constexpr QLatin1StringView kArrivalFolder("C:\\STELLMAR\\");
+inline constexpr QLatin1StringView kImportFolder("C:\\TORWICK\\");
+inline constexpr QLatin1StringView kArrivalPattern("SEAL@???.BMP");
+inline constexpr QLatin1StringView kImportPattern("????????.BMP");
+inline constexpr QLatin1StringView kQueuePattern("QMLA@???.BMP");
+
+// Resolution and inset written into every file taken from the import folder.
+constexpr qint32 kImportDpi = 800;
+constexpr qint32 kImportInsetPx = 0;
+
+// Names of the plain files in `folder` that match the wildcard `pattern`
+// without regard to case (no folders, hidden files, devices, pipes or
+// sockets), sorted by name so that every search returns the same order.
+QStringList findPlainFiles(const QString &folder, const QString &pattern);
+
+// The number written in a queue file name: the decimal digits that follow
+// "QMLA@" ("QMLA@012.BMP" -> 12, "QMLA@12X.BMP" -> 12, "QMLA@AB1.BMP" -> none).
+std::optional<int> queueNumberOf(const QString &fileName);
+
+// "QMLA@nnn.BMP" for queue number 0..999.
+QString queueFileName(int number);
+
+// The import number after `number`: 999, 998, ..., 1, 0, 999, ...
+constexpr int nextImportNumberAfter(int number)
+{
+    return (number + 999) % 1000;
+}
+
+// The queue name of an arrival: its first four characters become "QMLA"
+// ("SEAL@123.BMP" -> "QMLA@123.BMP").
+QString queueNameForArrival(const QString &arrivalName);
+
+// The size that a BMP file's header states for the whole file (bytes 2..5),
+// or nothing while the file is too short to hold it or cannot be read. A file
+// that does not begin with the BMP signature states nothing that waiting
+// could fulfil: 0.
+std::optional<qint64> statedBitmapSize(const QString &path);
+
+// Writes the import resolution and inset into bytes 38..45 of an existing
+// bitmap file, little-endian. The file is never created, grown or truncated;
+// a file without a BMP signature and a 40-byte info header is left as it is.
+enum class StampResult { Stamped, CannotOpen, NotABitmap, WriteFailed };
+StampResult stampImportHeader(const QString &path);
+
+// Whether the folder of `path` holds an entry of its name in any case
+// spelling, as a Windows folder would see it.
+bool fileNameTaken(const QString &path);
+
+// Renames or moves `from` to `to` unless a file of that name (in any case
+// spelling) already exists there. On failure `error` says why.
+bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error = nullptr);
+
+// A free name beside `path` that no input pattern matches, for a file set
+// aside: "<name>.rejected", else "<name>.rejected.2", ".rejected.3", ...
+// Empty when none is free.
+QString setAsidePath(const QString &path);
+
+}  // namespace qm::queue

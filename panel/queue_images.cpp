@@ -1,0 +1,46 @@
+#include "panel/queue_images.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include "app/platform.h"
+
+namespace qm::queue {
+
+std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx)
+{
+    constexpr double kMillimetresPerInch = 25.4;
+    if (dpi <= 0)
+        return std::nullopt;
+    return SealSize{widthPx * kMillimetresPerInch / dpi, heightPx * kMillimetresPerInch / dpi,
+                    insetPx * kMillimetresPerInch / dpi};
+}
+
+QImage readThumbnail(const QString &path, QSize size, QString *reason)
+{
+    // The content decides, not the name: a file called .BMP that holds
+    // something else counts as unreadable.
+    QImageReader reader(path, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        if (reason)
+            *reason = reader.errorString();
+        return {};
+    }
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage unreadablePlaceholder(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(255, 235, 235));
+    QPainter painter(&picture);
+    painter.setPen(QPen(QColor(200, 0, 0), 2));
+    painter.drawRect(picture.rect().adjusted(1, 1, -2, -2));
+    painter.setFont(qm::platform::designFont(QStringLiteral("新細明體"), 13));
+    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8("無法讀取\n此圖檔"));
+    return picture;
+}
+
+}  // namespace qm::queue

@@ -1,0 +1,424 @@
+// The seal image queue through the window: the thumbnail row, selection and
+// deletion, the timer tick in both modes, and files that cannot be read.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "queue_fixture.h"
+
+namespace {
+
+using queuetest::readFile;
+using queuetest::sealBmp;
+using queuetest::writeFile;
+
+class QueueWindow : public queuetest::QueueTest {
+protected:
+    // A valid seal image whose size tells it apart: width px wide at 400 dpi.
+    void queueFile(const QString &name, int width = 16) const
+    {
+        writeFile(inStellmar(name), sealBmp(width, 16, 400, 2, [](int x, int) { return x % 2 == 1; }));
+    }
+
+    int shownThumbnails() const
+    {
+        int shown = 0;
+        for (QLabel *thumb : form->thumbImages)
+            shown += thumb->isHidden() ? 0 : 1;
+        return shown;
+    }
+};
+
+TEST_F(QueueWindow, NineQueueFilesShowEightUntilOneIsDeleted)
+{
+    for (int n = 1; n <= 9; ++n)
+        queueFile(QStringLiteral("QMLA@%1.BMP").arg(n, 3, 10, QLatin1Char('0')));
+
+    form->FormActivate();
+    EXPECT_EQ(form->thumbCount, 8);
+    EXPECT_EQ(shownThumbnails(), 8);
+    EXPECT_EQ(form->thumbFiles[0], inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(form->thumbFiles[7], inStellmar("QMLA@008.BMP"));
+    EXPECT_EQ(form->thumbNumbers[7], 8);
+
+    form->DEL3->trigger();  // the pop-up menu of the third thumbnail
+    EXPECT_FALSE(QFile::exists(inStellmar("QMLA@003.BMP")));
+    EXPECT_EQ(filesIn(stellmar).size(), 8);
+    EXPECT_EQ(form->thumbCount, 8);
+    EXPECT_EQ(form->thumbFiles[2], inStellmar("QMLA@004.BMP"));
+    EXPECT_EQ(form->thumbFiles[7], inStellmar("QMLA@009.BMP"));
+}
+
+TEST_F(QueueWindow, SelectionGivesTheSealSizeFromTheFile)
+{
+    writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
+    form->FormActivate();
+    form->Button1->show();
+
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+
+    EXPECT_EQ(form->currentFile, inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(form->bitmapWidth, 600);
+    EXPECT_EQ(form->bitmapHeight, 400);
+    EXPECT_DOUBLE_EQ(form->sealWidth, 25.4);
+    EXPECT_NEAR(form->sealHeight, 16.93, 0.005);
+    EXPECT_DOUBLE_EQ(form->edgeInset, 1.27);
+    EXPECT_FALSE(form->Button4->isHidden());
+    EXPECT_TRUE(form->Button1->isHidden());
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+TEST_F(QueueWindow, SelectionRefusesAResolutionOfZeroOrBelowAndKeepsThePreviousSelection)
+{
+    writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
+    writeFile(inStellmar("QMLA@002.BMP"), sealBmp(600, 400, 0, 30));
+    writeFile(inStellmar("QMLA@003.BMP"), sealBmp(600, 400, -600, 30));
+    form->FormActivate();
+    QTest::mouseClick(form->Image2, Qt::LeftButton);
+
+    for (QLabel *thumb : {form->Image3, form->Image4}) {
+        boxes.clear();
+        QTest::mouseClick(thumb, Qt::LeftButton);
+        ASSERT_EQ(errorBoxes().size(), 1u);
+        EXPECT_TRUE(errorBoxes()[0].text.contains("dpi"));
+        EXPECT_EQ(form->currentFile, inStellmar("QMLA@001.BMP"));
+        EXPECT_DOUBLE_EQ(form->sealWidth, 25.4);
+        EXPECT_NEAR(form->sealHeight, 16.93, 0.005);
+        EXPECT_DOUBLE_EQ(form->edgeInset, 1.27);
+        EXPECT_FALSE(form->Button4->isHidden());
+    }
+}
+
+// Names whose three characters are not a number: the thumbnail keeps the
+// file's own name, so selection and deletion reach that file and no other.
+TEST_F(QueueWindow, SelectionAndDeletionActOnTheFileTheThumbnailShows)
+{
+    queueFile("QMLA@012.BMP", 8);
+    queueFile("QMLA@12X.BMP", 24);
+    queueFile("QMLA@AB1.BMP", 32);
+    form->FormActivate();
+    ASSERT_EQ(form->thumbCount, 3);
+    ASSERT_EQ(form->thumbFiles[1], inStellmar("QMLA@12X.BMP"));
+    ASSERT_EQ(form->thumbFiles[2], inStellmar("QMLA@AB1.BMP"));
+
+    QTest::mouseClick(form->Image3, Qt::LeftButton);
+    EXPECT_EQ(form->currentFile, inStellmar("QMLA@12X.BMP"));
+    EXPECT_EQ(form->bitmapWidth, 24);
+    QTest::mouseClick(form->Image4, Qt::LeftButton);
+    EXPECT_EQ(form->currentFile, inStellmar("QMLA@AB1.BMP"));
+    EXPECT_EQ(form->bitmapWidth, 32);
+
+    form->DEL3->trigger();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP", "QMLA@12X.BMP"}));
+    form->DEL2->trigger();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP"}));
+    EXPECT_EQ(form->thumbCount, 1);
+}
+
+TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
+{
+    queueFile("QMLA@001.BMP");
+    writeFile(inStellmar("QMLA@002.BMP"), "this is no bitmap");
+    queueFile("QMLA@003.BMP");
+    form->queueBusy = 1;  // a refresh clears it, whatever the files
+
+    form->FormActivate();
+    EXPECT_EQ(form->queueBusy, 0);
+    EXPECT_EQ(form->thumbCount, 3);
+    EXPECT_EQ(shownThumbnails(), 3);
+    EXPECT_FALSE(form->Image3->pixmap().isNull());
+    EXPECT_TRUE(form->Image3->toolTip().contains("QMLA@002.BMP"));
+    EXPECT_NE(form->Image3->pixmap().toImage(), form->Image2->pixmap().toImage());
+
+    QTest::mouseClick(form->Image3, Qt::LeftButton);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains("QMLA@002.BMP"));
+    EXPECT_TRUE(form->Button4->isHidden());
+    EXPECT_NE(form->currentFile, inStellmar("QMLA@002.BMP"));
+
+    form->DEL2->trigger();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@001.BMP", "QMLA@003.BMP"}));
+    EXPECT_EQ(form->thumbCount, 2);
+}
+
+TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
+{
+    const QByteArray seal = sealBmp(16, 16, 1200, 24);
+    writeFile(inStellmar("SEAL@123.BMP"), seal);
+    writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(24, 16, 300, 5));
+    writeFile(inTorwick("IJKLMNOP.BMP"), sealBmp(32, 16, 300, 5));
+
+    tick();  // first sighting: every arrival waits one tick
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
+
+    tick();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
+    EXPECT_EQ(readFile(inStellmar("QMLA@123.BMP")), seal);
+    EXPECT_EQ(filesIn(torwick).size(), 2);
+    EXPECT_EQ(form->thumbCount, 1);
+
+    tick();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@999.BMP"}));
+    const QByteArray imported = readFile(inStellmar("QMLA@999.BMP"));
+    EXPECT_EQ(imported.mid(38, 8), QByteArray::fromHex("2003000000000000"));
+    EXPECT_EQ(imported.mid(46), sealBmp(24, 16, 300, 5).mid(46));
+
+    tick();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@998.BMP", "QMLA@999.BMP"}));
+    EXPECT_TRUE(filesIn(torwick).isEmpty());
+    EXPECT_EQ(form->thumbCount, 3);
+    EXPECT_EQ(form->nextImportNumber, 997);
+
+    // A taken-in file: 800 dpi, inset 0.
+    QTest::mouseClick(form->Image4, Qt::LeftButton);
+    ASSERT_EQ(form->currentFile, inStellmar("QMLA@999.BMP"));
+    EXPECT_DOUBLE_EQ(form->sealWidth, 24 * 25.4 / 800);
+    EXPECT_DOUBLE_EQ(form->edgeInset, 0.0);
+}
+
+TEST_F(QueueWindow, ImportNumbersWrapFromZeroTo999)
+{
+    form->nextImportNumber = 1;
+    for (const char *expected : {"QMLA@001.BMP", "QMLA@000.BMP"}) {
+        writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
+        tick(2);
+        EXPECT_TRUE(QFile::exists(inStellmar(QString::fromLatin1(expected)))) << expected;
+    }
+    EXPECT_EQ(form->nextImportNumber, 999);
+}
+
+TEST_F(QueueWindow, ImportOntoAnExistingQueueFileFailsAndTakesTheNextNumber)
+{
+    const QByteArray queued = sealBmp(8, 8, 600, 1);
+    writeFile(inStellmar("QMLA@999.BMP"), queued);
+    writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
+
+    tick(2);
+    EXPECT_EQ(readFile(inStellmar("QMLA@999.BMP")), queued);
+    ASSERT_TRUE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
+    EXPECT_EQ(readFile(inTorwick("ABCDEFGH.BMP")).mid(38, 8), QByteArray::fromHex("2003000000000000"));
+    EXPECT_EQ(form->nextImportNumber, 998);
+
+    tick();
+    EXPECT_FALSE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
+    EXPECT_EQ(readFile(inStellmar("QMLA@998.BMP")).mid(38, 8), QByteArray::fromHex("2003000000000000"));
+    EXPECT_EQ(readFile(inStellmar("QMLA@999.BMP")), queued);
+}
+
+// SEAL@123.BMP cannot become QMLA@123.BMP while that queue file exists; it
+// waits untouched and does not hold up the arrivals behind it.
+TEST_F(QueueWindow, ArrivalWhoseQueueNameIsTakenWaitsWithoutBlockingOthers)
+{
+    queueFile("QMLA@123.BMP", 8);
+    const QByteArray waiting = sealBmp(16, 16, 600, 3);
+    writeFile(inStellmar("SEAL@123.BMP"), waiting);
+    queueFile("SEAL@124.BMP");
+
+    tick(2);
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@124.BMP", "SEAL@123.BMP"}));
+    EXPECT_EQ(readFile(inStellmar("SEAL@123.BMP")), waiting);
+
+    QFile::remove(inStellmar("QMLA@123.BMP"));
+    tick();
+    EXPECT_EQ(readFile(inStellmar("QMLA@123.BMP")), waiting);
+}
+
+TEST_F(QueueWindow, ArrivalStillBeingWrittenIsLeftForALaterTick)
+{
+    const QByteArray whole = sealBmp(64, 64, 600, 3);
+    writeFile(inStellmar("SEAL@123.BMP"), whole.left(100));
+
+    tick(3);  // resting, but short of the size its header states
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
+
+    writeFile(inStellmar("SEAL@123.BMP"), whole);
+    tick();  // grown since the last tick
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
+    tick();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
+    EXPECT_EQ(readFile(inStellmar("QMLA@123.BMP")), whole);
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+TEST_F(QueueWindow, TickWhileBusyChangesNothing)
+{
+    queueFile("SEAL@123.BMP");
+    tick();
+    const int idle = form->idleTicks;
+
+    form->queueBusy = 1;
+    tick(3);
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
+    QFile::remove(inStellmar("SEAL@123.BMP"));
+    tick(3);
+    EXPECT_EQ(form->idleTicks, idle);
+    EXPECT_EQ(form->queueBusy, 1);
+
+    form->queueBusy = 0;
+    tick();
+    EXPECT_EQ(form->idleTicks, idle + 1);
+}
+
+TEST_F(QueueWindow, ModeButtonsRecordTheChoiceAndAutomaticModeHidesTheRow)
+{
+    queueFile("QMLA@001.BMP");
+    form->FormActivate();
+    ASSERT_EQ(shownThumbnails(), 1);
+
+    form->settingsDirty = false;
+    form->RadioButton1->click();
+    EXPECT_EQ(form->autoMode, 1);
+    EXPECT_TRUE(form->settingsDirty);
+
+    // A refresh while an automatic job waits in its prompt only hides the row.
+    form->queueBusy = 1;
+    form->FormActivate();
+    EXPECT_EQ(shownThumbnails(), 0);
+    EXPECT_EQ(form->queueBusy, 1);
+
+    form->settingsDirty = false;
+    form->RadioButton2->click();
+    EXPECT_EQ(form->autoMode, 0);
+    EXPECT_TRUE(form->settingsDirty);
+    form->FormActivate();
+    EXPECT_EQ(shownThumbnails(), 1);
+    EXPECT_EQ(form->queueBusy, 0);
+}
+
+class AutomaticMode : public QueueWindow {
+protected:
+    void SetUp() override
+    {
+        QueueWindow::SetUp();
+        form->RadioButton1->setChecked(true);
+    }
+
+    // Drops an arrival and ticks until it is taken (it waits one tick first).
+    void engraveArrival(const QString &name)
+    {
+        queueFile(name);
+        tick(2);
+        ASSERT_FALSE(QFile::exists(inStellmar(name))) << name.toStdString();
+    }
+};
+
+TEST_F(AutomaticMode, PromptWhenAtMost20EmptyTicksPassedSinceThePreviousJob)
+{
+    ASSERT_EQ(form->idleTicks, 20);
+    engraveArrival("SEAL@001.BMP");
+    EXPECT_EQ(promptCount(), 1) << "the first job after start-up, without an empty tick";
+    EXPECT_EQ(form->idleTicks, 0);
+    EXPECT_TRUE(filesIn(stellmar).isEmpty());
+
+    tick(20);
+    engraveArrival("SEAL@002.BMP");
+    EXPECT_EQ(promptCount(), 2);
+
+    tick(21);
+    engraveArrival("SEAL@003.BMP");
+    EXPECT_EQ(promptCount(), 2);
+    EXPECT_TRUE(filesIn(stellmar).isEmpty());
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+// The prompt is modal and the timer goes on ticking while it is open; those
+// ticks, and the refresh when the window is activated again, wait for the job.
+TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
+{
+    queueFile("SEAL@001.BMP");
+    queueFile("SEAL@002.BMP");
+    tick();
+    std::vector<int> busyInPrompt;
+    qm::platform::setMessageBoxHook([this, &busyInPrompt](qm::platform::BoxKind kind, const QString &caption,
+                                                          const QString &text) {
+        boxes.push_back({kind, caption, text});
+        tick(2);
+        form->FormActivate();
+        busyInPrompt.push_back(form->queueBusy);
+    });
+
+    tick();
+    EXPECT_EQ(promptCount(), 1);
+    EXPECT_EQ(busyInPrompt, std::vector<int>({1}));
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@002.BMP"}));
+    EXPECT_EQ(form->queueBusy, 0);
+    EXPECT_EQ(form->idleTicks, 0);
+}
+
+TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
+{
+    writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5, [](int x, int) { return x < 4; }));
+    tick(2);
+    EXPECT_TRUE(filesIn(torwick).isEmpty());
+    EXPECT_TRUE(filesIn(stellmar).isEmpty()) << "nothing passes through the queue";
+    EXPECT_DOUBLE_EQ(form->sealWidth, 16 * 25.4 / 800);
+    EXPECT_EQ(form->nextImportNumber, 999);
+}
+
+// A file that cannot be engraved is reported once and renamed aside with its
+// contents, so that later ticks pass it by; the arrivals behind it go on.
+TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
+{
+    const QByteArray junk("no bitmap at all");
+    const QByteArray noResolution = sealBmp(16, 16, 0, 5);
+    writeFile(inStellmar("SEAL@001.BMP"), junk);
+    writeFile(inStellmar("SEAL@002.BMP"), noResolution);
+    writeFile(inStellmar("SEAL@002.BMP.rejected"), "an earlier one");
+
+    tick(2);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP"));
+    EXPECT_EQ(readFile(inStellmar("SEAL@001.BMP.rejected")), junk);
+
+    tick();
+    ASSERT_EQ(errorBoxes().size(), 2u);
+    EXPECT_TRUE(errorBoxes()[1].text.contains("SEAL@002.BMP"));
+    EXPECT_TRUE(errorBoxes()[1].text.contains("dpi"));
+    EXPECT_EQ(readFile(inStellmar("SEAL@002.BMP.rejected.2")), noResolution);
+    EXPECT_EQ(readFile(inStellmar("SEAL@002.BMP.rejected")), "an earlier one");
+
+    tick(3);
+    EXPECT_EQ(errorBoxes().size(), 2u);
+    EXPECT_EQ(promptCount(), 0);
+    EXPECT_EQ(form->queueBusy, 0);
+    EXPECT_EQ(form->idleTicks, 23) << "the set-aside files are no arrivals";
+
+    engraveArrival("SEAL@003.BMP");
+    EXPECT_EQ(errorBoxes().size(), 2u);
+}
+
+// A good file that the job refuses (here: no encoder library to send it) is
+// reported by the job, set aside unchanged, and not taken again.
+TEST_F(AutomaticMode, ArrivalTheJobRefusesIsSetAsideAfterOneReport)
+{
+    form->moveToFn = nullptr;
+    queueFile("SEAL@001.BMP");
+    const QByteArray original = readFile(inStellmar("SEAL@001.BMP"));
+
+    tick(5);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP"));
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@001.BMP.rejected"}));
+    EXPECT_EQ(readFile(inStellmar("SEAL@001.BMP.rejected")), original);
+    EXPECT_EQ(promptCount(), 0);
+}
+
+TEST_F(AutomaticMode, ArrivalThatStoppedShortOfItsSizeIsReportedOnceItStalls)
+{
+    const QByteArray cutShort = sealBmp(64, 64, 600, 3).left(100);
+    writeFile(inStellmar("SEAL@001.BMP"), cutShort);
+
+    tick(qm::queue::kStalledTicks);
+    EXPECT_TRUE(errorBoxes().empty()) << "still waiting for its writer";
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@001.BMP"}));
+
+    tick();
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP"));
+    EXPECT_EQ(readFile(inStellmar("SEAL@001.BMP.rejected")), cutShort);
+    EXPECT_EQ(promptCount(), 0);
+}
+
+}  // namespace
