@@ -17,6 +17,7 @@
 
 #include "app/platform.h"
 #include "app/qmlaserform.h"
+#include "support/form_fixture.h"
 #include "support/test_env.h"
 
 namespace {
@@ -103,7 +104,7 @@ QString captionOf(const TQmLaserForm1 &form, const QWidget *control)
 
 TEST(WindowControls, StandWhereTheDesignPutsThem)
 {
-    qm::platform::setMessageBoxHook([](qm::platform::BoxKind, const QString &, const QString &) {});
+    const qmtest::RecordedBoxes boxes;
     QDir(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist")).removeRecursively();
     TQmLaserForm1 form;
     form.Timer1->stop();
@@ -130,7 +131,6 @@ TEST(WindowControls, StandWhereTheDesignPutsThem)
     EXPECT_EQ(form.RadioButton3->parentWidget(), form.TabSheet3);
     EXPECT_EQ(form.GroupBox1->parentWidget(), form.TabSheet4);
     EXPECT_EQ(form.DoubleSpeedR->parentWidget(), form.TabSheet5);
-    qm::platform::setMessageBoxHook({});
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/qmlaserform.h"
 #include "app/settings_store.h"
 #include "app/stale_arrivals.h"
+#include "support/form_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
 
@@ -41,25 +42,12 @@ bool startsWith(const std::string &text, const std::string &prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-struct Box {
-    qm::platform::BoxKind kind;
-    QString text;
-};
-
+// Each test builds its windows itself: some write the store first, some
+// expect the construction to fail.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        clearFolders();
-        qm::platform::setMessageBoxHook([this](qm::platform::BoxKind kind, const QString &, const QString &text) {
-            boxes.push_back({kind, text});
-        });
-    }
-    void TearDown() override
-    {
-        qm::platform::setMessageBoxHook({});
-        clearFolders();
-    }
+    void SetUp() override { clearFolders(); }
+    void TearDown() override { clearFolders(); }
 
     // A fresh store and an empty arrival folder.
     static void clearFolders()
@@ -98,7 +86,7 @@ protected:
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
 
-    std::vector<Box> boxes;
+    qmtest::RecordedBoxes boxes;
 };
 
 TEST_F(WindowTest, FirstRunStoresEveryDefaultAndShowsThem)

@@ -10,37 +10,19 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "encoder/encode_call.h"
 #include "encoder/hex.h"
 
 namespace {
 
 using qmtest::Bytes;
+using qmtest::caseName;
+using qmtest::encode;
 using qmtest::hex;
+using qmtest::kSentinel;
 using qmtest::operator+;
 using qmtest::repeat;
 using qmtest::toHex;
-
-constexpr uint8_t kSentinel = 0xAA;
-
-Bytes encode(const std::function<int32_t(uint8_t *)> &call, std::size_t room = 8000)
-{
-    std::vector<uint8_t> buffer(room, kSentinel);
-    const int32_t count = call(buffer.data());
-    EXPECT_GE(count, 0);
-    for (std::size_t k = static_cast<std::size_t>(count); k < buffer.size(); ++k) {
-        if (buffer[k] != kSentinel) {
-            ADD_FAILURE() << "byte " << k << " written past the returned count " << count;
-            break;
-        }
-    }
-    return Bytes(buffer.begin(), buffer.begin() + count);
-}
-
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 // --- Requests on lists of numbers --------------------------------------------
 
@@ -73,7 +55,7 @@ TEST_P(NumberRequests, WriteOnePacketPerNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, NumberRequests,
+    DocumentPackets, NumberRequests,
     testing::Values(
         NumbersCase{"ReadAskParamOneAnd200", NumberRequest::ReadAskParam, {1, 200}, hex("D4 00 00 01 D4 00 01 48")},
         NumbersCase{"ReadAskParamNone", NumberRequest::ReadAskParam, {}, {}},
@@ -115,7 +97,7 @@ TEST_P(WriteParam, SendsNumberAndValueTwice)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, WriteParam,
+    DocumentPackets, WriteParam,
     testing::Values(
         WriteParamCase{"Three1000", {{3, 1000}}, hex("D4 01 00 03 00 00 00 07 68 00 00 00 07 68")},
         WriteParamCase{"AllBitsUnsigned", {{1, 0xFFFFFFFFu}}, hex("D4 01 00 01 0F 7F 7F 7F 7F 0F 7F 7F 7F 7F")},
@@ -152,7 +134,7 @@ TEST_P(DownDocument, WritesHeaderNameAndDocument)
 const Bytes kDownHeader = hex("E1 02 00 01 E0 01");
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, DownDocument,
+    DocumentPackets, DownDocument,
     testing::Values(
         DownDocumentCase{"SingleLetter", "A", {}, hex("E1 02 00 01 E0 01 41 00")},
         DownDocumentCase{"Big5CharacterShiftedOut", "\xA4\xA4", {}, kDownHeader + hex("0F 24 24 00")},
@@ -202,7 +184,7 @@ TEST_P(ReadResultParam, StoresTheValuesInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, ReadResultParam,
+    DocumentPackets, ReadResultParam,
     testing::Values(
         ReadResultParamCase{"TwoReplies", hex("D4 01 00 03 00 00 00 07 68 00 D4 01 00 04 00 00 00 00 05 00"),
                             {{3, 1000}, {4, 5}}},
@@ -256,7 +238,7 @@ Bytes editionReply(const std::string &text, const Bytes &after)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, ReadResultEdition,
+    DocumentPackets, ReadResultEdition,
     testing::Values(
         ReadResultEditionCase{"FourCharacters", hex("D4 01 05 7F 56 31 2E 30 00 00 00"), 5, "V1.0"},
         ReadResultEditionCase{"EndsAtACommandByte", hex("D4 01 05 7F 56 31 2E 30 D4 00 00"), 5, "V1.0"},
@@ -314,7 +296,7 @@ Bytes nameReply(int id, const std::string &name)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_2, LookDocNameResult,
+    DocumentPackets, LookDocNameResult,
     testing::Values(
         LookDocNameResultCase{"ShiftedName", hex("E1 01 00 07 0F 21 22 0E 41 00"), {{7, "\xA1\xA2" "A"}}},
         LookDocNameResultCase{"EndsBeforeTheZero", hex("E1 01 00 07 0F 21 22 0E 41"), {}},

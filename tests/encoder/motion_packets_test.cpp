@@ -9,40 +9,18 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "encoder/encode_call.h"
 #include "encoder/hex.h"
 
 namespace {
 
 using qmtest::Bytes;
+using qmtest::caseName;
+using qmtest::encode;
 using qmtest::hex;
+using qmtest::kSentinel;
 using qmtest::operator+;
 using qmtest::toHex;
-
-constexpr uint8_t kSentinel = 0xAA;  // never a byte of these packets' data
-
-// Runs one encoder call on a buffer of 8000 sentinel bytes (the program's
-// packet buffer size); checks that nothing past the returned count changed and
-// returns the bytes written.
-Bytes encode(const std::function<int32_t(uint8_t *)> &call)
-{
-    std::vector<uint8_t> buffer(8000, kSentinel);
-    const int32_t count = call(buffer.data());
-    EXPECT_GE(count, 0);
-    EXPECT_LE(count, 8000);
-    for (std::size_t k = static_cast<std::size_t>(count); k < buffer.size(); ++k) {
-        if (buffer[k] != kSentinel) {
-            ADD_FAILURE() << "byte " << k << " written past the returned count " << count;
-            break;
-        }
-    }
-    return Bytes(buffer.begin(), buffer.begin() + count);
-}
-
-template <typename Case>
-std::string caseName(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
 
 const Bytes kZeroXY = hex("00 00 00 00 00  00 00 00 00 00");
 
@@ -70,7 +48,7 @@ TEST_P(MoveTo, WritesThePacketsOfEveryRecordInOrder)
 MoveRecord rec(int32_t kind, double value, double x, double y) { return MoveRecord{kind, value, x, y}; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_1, MoveTo,
+    MotionPackets, MoveTo,
     testing::Values(
         // Coordinates: scale 1000, +0.5, truncation toward zero.
         MoveToCase{"TravelAtOrigin", {rec(Travel, 0, 0, 0)}, hex("80") + kZeroXY},
@@ -157,7 +135,7 @@ const Bytes kSpeed100 = hex("C5 02 00 00 06 0D 20");
 const Bytes kPowers60 = hex("C0 01 4C 66 C0 02 4C 66");
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_1, GroupStart,
+    MotionPackets, GroupStart,
     testing::Values(
         GroupStartCase{"EngravingJob", {50, 99, 3, 100.0}, hex("CD 01 01") + kSpeed100 + hex("C0 01 40 00 C0 02 7E 5C")},
         GroupStartCase{"ManualMove", {1, 100, 0, 100.0}, hex("CD 01 00") + kSpeed100 + hex("C0 01 01 23 C0 02 7F 7F")},
@@ -205,7 +183,7 @@ TEST_P(ProcessStart, WritesPrefixParametersAndTrailer)
 const Bytes kZeroValues = hex("00 00 00 00 00 00 00 00 00 00");
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_1, ProcessStart,
+    MotionPackets, ProcessStart,
     testing::Values(
         ProcessStartCase{"TheProgramsRecord", {0, 1, 1, 0.0, 0.0},
                          hex("D1 11 E0 04 00 01 00 01 00 00 00 00 00 00 00 00 00 00 D1 00")},
@@ -251,7 +229,7 @@ TEST_P(SoloMoveTo, WritesTheSingleAxisMove)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_1, SoloMoveTo,
+    MotionPackets, SoloMoveTo,
     testing::Values(
         SoloMoveCase{"BothFlagsBE", 5, 1.0, 1, 1, hex("BE 05 00 00 00 07 68")},
         SoloMoveCase{"NoFlags9F", 5, 1.0, 0, 0, hex("9F 05 00 00 00 07 68")},
@@ -285,7 +263,7 @@ TEST_P(SetLight, WritesThePowerPackets)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part1_1, SetLight,
+    MotionPackets, SetLight,
     testing::Values(
         SetLightCase{"NegativeLowReadsAsLargeAndBecomes100", static_cast<uint32_t>(-1), 20,
                      hex("C0 01 7F 7F C0 02 7F 7F")},
@@ -316,7 +294,7 @@ TEST_P(SetSpeed, WritesTheSpeedPacket)
     EXPECT_EQ(toHex(bytes), toHex(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Part1_1, SetSpeed,
+INSTANTIATE_TEST_SUITE_P(MotionPackets, SetSpeed,
                          testing::Values(SetSpeedCase{"Hundred", 100.0, hex("C5 02 00 00 06 0D 20")},
                                          SetSpeedCase{"Fraction", 123.456, hex("C5 02 00 00 07 44 40")},
                                          SetSpeedCase{"HalfThousandthIsOne", 0.0005, hex("C5 02 00 00 00 00 01")},

@@ -2,19 +2,17 @@
 // received in a comparable form.
 #pragma once
 
-#include "app/platform.h"
-#include "app/qmlaserform.h"
-#include "support/pty.h"
-#include "wire_decoder.h"
-
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <vector>
+
+#include "support/form_fixture.h"
+#include "wire_decoder.h"
 
 namespace linktest {
 
@@ -88,21 +86,17 @@ inline std::vector<Step> concat(std::initializer_list<std::vector<Step>> parts)
     return all;
 }
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public qmtest::FormTest {
 protected:
     LinkTest()
     {
-        qm::platform::setMessageBoxHook([this](qm::platform::BoxKind, const QString &, const QString &text) {
-            boxes.push_back(text);
-        });
-        form.Timer1->stop();
         form.speed = kSpeed;
         form.highPower = kHighPower;
         form.lowPower = kLowPower;
         form.homeX = form.homeY = 0;
-        usePort(machine);
+        machine = std::make_unique<qmtest::MachinePty>();
+        usePort(*machine);
     }
-    ~LinkTest() override { qm::platform::setMessageBoxHook(nullptr); }
 
     void SetUp() override
     {
@@ -114,6 +108,7 @@ protected:
     void usePort(const QString &text) { form.ComboBox1->setEditText(text); }
     QString portText(const qmtest::MachinePty &pty) const { return QString::fromStdString(pty.path()); }
 
+    // Every line, empty ones included (logLines() passes over those).
     QStringList log() const
     {
         const QString text = form.Memo1->toPlainText();
@@ -123,10 +118,6 @@ protected:
     {
         return {portText(pty), QStringLiteral("Com Port OK.")};
     }
-
-    QStringList boxes;
-    TQmLaserForm1 form;
-    qmtest::MachinePty machine;
 };
 
 }  // namespace linktest

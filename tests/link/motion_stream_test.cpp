@@ -73,7 +73,7 @@ TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
     EXPECT_EQ(form.moveCursor, form.moveBuffer + shape.buffered);
 
     form.sendJob();
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
     EXPECT_EQ(calls, shape.calls);
     EXPECT_EQ(form.ProgressBar1->value(), 0);
     EXPECT_GT(form.ProgressBar1->maximum(), 0) << "an idle bar, not the busy indicator of an empty range";
@@ -104,7 +104,7 @@ TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
 
     const std::vector<Step> moves = {{qmwire::Command::PowerLevel, 128 * 64, 0}, cut(31000, 42000),
                                      travel(42000, 39950), cut(31500, 42250), travel(29000, 40000)};
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
 }
 
 TEST_F(MotionTest, FirstHeadMoveAfterStartIsFramedAndAddsTheStandbyOffset)
@@ -112,12 +112,12 @@ TEST_F(MotionTest, FirstHeadMoveAfterStartIsFramedAndAddsTheStandbyOffset)
     form.homeX = 50;
     form.homeY = 50;
     form.moveHeadTo(10.0, 20.0);
-    const std::vector<uint8_t> first = machine.drain();
+    const std::vector<uint8_t> first = machine->drain();
     EXPECT_EQ(first.size(), kFramingHeadBytes + 3 + 11);
     EXPECT_EQ(steps(first), concat({framingHead(kDirectModeCode), framingTail(), {travel(60000, 70000)}}));
 
     form.moveHeadTo(1.5, 2.25);
-    EXPECT_EQ(steps(machine.drain()), std::vector<Step>{travel(51500, 52250)});
+    EXPECT_EQ(steps(machine->drain()), std::vector<Step>{travel(51500, 52250)});
 }
 
 TEST_F(MotionTest, ManualDotFiresAtTheHeadWithoutTheStandbyOffset)
@@ -129,9 +129,9 @@ TEST_F(MotionTest, ManualDotFiresAtTheHeadWithoutTheStandbyOffset)
     const std::vector<Step> dot = {travel(10000, 20000), {qmwire::Command::Dwell, 1000000, 0}};
 
     form.Button2Click();
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), framingTail(), dot}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), framingTail(), dot}));
     form.Button2Click();
-    EXPECT_EQ(steps(machine.drain()), dot) << "framed once after start";
+    EXPECT_EQ(steps(machine->drain()), dot) << "framed once after start";
 }
 
 TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
@@ -143,12 +143,12 @@ TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
 
     const std::vector<Step> rectangle = {travel(30000, 40000), cut(42120, 40000), cut(42120, 52120),
                                          cut(30000, 52120), cut(30000, 40000)};
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
     EXPECT_EQ(calls, (std::vector<MoveCall>{{5, form.ProgressBar1->maximum()}}));
 
     // Every outline is framed, whatever went before.
     form.Button3Click();
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
 }
 
 TEST_F(MotionTest, StandbyGoesToMachineZero)
@@ -156,7 +156,7 @@ TEST_F(MotionTest, StandbyGoesToMachineZero)
     form.homeX = 50;
     form.homeY = 60;
     form.BitBtn14Click();
-    EXPECT_EQ(steps(machine.drain()), concat({framingHead(kDirectModeCode), {travel(0, 0)}, framingTail()}));
+    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), {travel(0, 0)}, framingTail()}));
 }
 
 // Without a bound encoder every operation logs one line and sends nothing.
@@ -176,11 +176,11 @@ TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
 
     GetParam().run(form);
     EXPECT_EQ(form.portOpen, 0);
-    EXPECT_TRUE(machine.drain().empty());
+    EXPECT_TRUE(machine->drain().empty());
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("skipped"))) << lines[0].toStdString();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

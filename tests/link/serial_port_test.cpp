@@ -5,6 +5,7 @@
 
 #include <QSerialPort>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,7 +38,7 @@ TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)
     EXPECT_EQ(form.portOpen, 0);
     form.writePort(nullptr, 0);  // zero bytes still open the port
     EXPECT_EQ(form.portOpen, 1);
-    EXPECT_EQ(log(), openedLog(machine));
+    EXPECT_EQ(log(), openedLog(*machine));
 
     // Eight-bit clean, no translation, no flow-control characters taken out.
     std::vector<uint8_t> everyByte(256);
@@ -46,15 +47,15 @@ TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)
     writeBytes(form, {0x11, 0x13, 0x0A});
     std::vector<uint8_t> expected = everyByte;
     expected.insert(expected.end(), {0x11, 0x13, 0x0A});
-    EXPECT_EQ(machine.drain(), expected);
-    EXPECT_EQ(log(), openedLog(machine)) << "an open port is not opened again";
+    EXPECT_EQ(machine->drain(), expected);
+    EXPECT_EQ(log(), openedLog(*machine)) << "an open port is not opened again";
 
-    const termios line = machine.lineSettings();
+    const termios line = machine->lineSettings();
     EXPECT_EQ(cfgetospeed(&line), B19200);
     EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
@@ -68,15 +69,15 @@ TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
     EXPECT_EQ(form.portOpen, 0);
     EXPECT_TRUE(form.settingsDirty);
     // Closed at once: nothing holds the first device any more.
-    const int fd = ::open(machine.path().c_str(), O_RDWR | O_NOCTTY);
+    const int fd = ::open(machine->path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
 
     writeBytes(form, {0xD0});
-    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0x80});
+    EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0x80});
     EXPECT_EQ(second.drain(), std::vector<uint8_t>{0xD0});
-    EXPECT_EQ(log(), openedLog(machine) + openedLog(second));
+    EXPECT_EQ(log(), openedLog(*machine) + openedLog(second));
 
     form.ComboBox1->setCurrentIndex(4);
     EXPECT_EQ(form.serialPortIndex, 4);
@@ -105,14 +106,14 @@ TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
     form.writePort(nullptr, 0);
     EXPECT_EQ(form.portOpen, 0);
     EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.empty());
     regularFile.seek(0);
     EXPECT_EQ(regularFile.readAll(), QByteArray("untouched"));
 
-    usePort(machine);
+    usePort(*machine);
     writeBytes(form, {0xD0});
-    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
-    EXPECT_EQ(log(), openedLog(machine));
+    EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
+    EXPECT_EQ(log(), openedLog(*machine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +188,7 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
 {
     if (GetParam() == Hold::ExclusiveMode && ::geteuid() == 0)
         GTEST_SKIP() << "the exclusive mode does not stop root";
-    DeviceHolder holder(machine.path(), GetParam());
+    DeviceHolder holder(machine->path(), GetParam());
     ASSERT_TRUE(holder.held());
 
     writeBytes(form, {0x80});
@@ -197,7 +198,7 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
     holder.letGo();
     writeBytes(form, {0xD0});
     EXPECT_EQ(form.portOpen, 1);
-    EXPECT_EQ(machine.drain(), std::vector<uint8_t>{0xD0});
+    EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldDeviceTest, ::testing::Values(Hold::Flock, Hold::ExclusiveMode),
@@ -209,7 +210,7 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
 {
     TQmLaserForm1 other;
     other.Timer1->stop();
-    other.ComboBox1->setEditText(portText(machine));
+    other.ComboBox1->setEditText(portText(*machine));
     other.Memo1->clear();
 
     writeBytes(form, {0x80});
@@ -221,22 +222,22 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
     form.closePort();
     writeBytes(other, {0xD0});
     EXPECT_EQ(other.portOpen, 1);
-    EXPECT_EQ(machine.drain(), (std::vector<uint8_t>{0x80, 0xD0}));
+    EXPECT_EQ(machine->drain(), (std::vector<uint8_t>{0x80, 0xD0}));
 }
 
 TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
 {
     buildLargeJob(form, 100000);  // about 1.1 MB
-    machine.closeLeaderAfter(20000);
+    machine->closeLeaderAfter(20000);
     form.sendJob();
 
-    EXPECT_EQ(machine.received(), 20000u);
+    EXPECT_EQ(machine->received(), 20000u);
     EXPECT_EQ(form.portOpen, 0);
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines.mid(0, 2), openedLog(machine));
-    EXPECT_TRUE(lines[2].startsWith(portText(machine) + QStringLiteral(": write failed ("))) << lines[2].toStdString();
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(lines.mid(0, 2), openedLog(*machine));
+    EXPECT_TRUE(lines[2].startsWith(portText(*machine) + QStringLiteral(": write failed ("))) << lines[2].toStdString();
+    EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(form.chunkList.empty());
 
     qmtest::MachinePty fresh;
@@ -249,15 +250,15 @@ TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
 TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
 {
     buildLargeJob(form, 50000);  // about 550 KB, well past what the line buffers
-    machine.stopReadingAfter(10000);
+    machine->stopReadingAfter(10000);
     form.sendJob();
 
     EXPECT_EQ(form.portOpen, 0);
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 3) << "one failure, and no attempt to reopen during the job: "
                                << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines.mid(0, 2), openedLog(machine));
-    EXPECT_TRUE(lines[2].startsWith(portText(machine) + QStringLiteral(": write failed (no progress in 1000 ms)")))
+    EXPECT_EQ(lines.mid(0, 2), openedLog(*machine));
+    EXPECT_TRUE(lines[2].startsWith(portText(*machine) + QStringLiteral(": write failed (no progress in 1000 ms)")))
         << lines[2].toStdString();
 }
 

@@ -28,7 +28,7 @@ std::vector<uint8_t> bmpOfPicture(const std::vector<std::string> &picture, const
     putLittleEndian(out, dataOffset + dataSize, 4);
     putLittleEndian(out, 0, 4);  // reserved
     putLittleEndian(out, dataOffset, 4);
-    putLittleEndian(out, 40, 4);  // BITMAPINFOHEADER
+    putLittleEndian(out, options.infoHeaderSize, 4);
     putLittleEndian(out, static_cast<uint32_t>(width), 4);
     putLittleEndian(out, static_cast<uint32_t>(options.topDown ? -height : height), 4);
     putLittleEndian(out, 1, 2);  // planes
@@ -54,6 +54,18 @@ std::vector<uint8_t> bmpOfPicture(const std::vector<std::string> &picture, const
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
+}
+
+std::vector<uint8_t> bmpOfPixels(int width, int height, const BmpOptions &options,
+                                 const std::function<bool(int x, int y)> &burned)
+{
+    std::vector<std::string> picture(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '#'));
+    if (burned)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (burned(x, y))
+                    picture[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '.';
+    return bmpOfPicture(picture, options);
 }
 
 bool writeFile(const std::string &path, const std::vector<uint8_t> &bytes)

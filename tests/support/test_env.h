@@ -7,7 +7,8 @@
 namespace qmtest {
 
 // Creates the folders once per process and points HOME, XDG_CONFIG_HOME and
-// QMLASER_DRIVE_C at them. Returns the temporary root.
+// QMLASER_DRIVE_C at them. Returns the temporary root, which is removed with
+// everything in it when the process exits.
 const std::string &usePrivateEnvironment();
 
 // The folder that stands for "C:\" in this process.

@@ -103,9 +103,9 @@ TEST_F(DemoFormTest, JobsWithoutTheEncoderSayWhy)
     form.Button5->click();
 
     EXPECT_TRUE(receivedBytes().empty());
-    ASSERT_EQ(boxes.texts.size(), 2);
-    for (const QString &text : boxes.texts)
-        EXPECT_TRUE(text.contains(QStringLiteral("QmParam"))) << text.toStdString();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const qmtest::RecordedBox &box : boxes)
+        EXPECT_TRUE(box.text.contains(QStringLiteral("QmParam"))) << box.text.toStdString();
     EXPECT_EQ(form.gradeSteps, 3);
     EXPECT_EQ(form.bitmapWidth, 400);
 }

@@ -39,7 +39,7 @@ TEST_F(DemoFormTest, GridOverTheFourSizeSeal)
     // The last vertical line, as far right of the right edge.
     EXPECT_NEAR(moves.back().x, micrometres(originX + 12.15), 1);
     EXPECT_EQ(moves.back().y, micrometres(originY));
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DemoFormTest, PitchLargerThanTheSealGivesOnePairEachWay)
@@ -64,23 +64,23 @@ TEST_F(DemoFormTest, UnusablePitchSendsNothingAndSaysWhy)
     receivedBytes();
     constexpr double infinity = std::numeric_limits<double>::infinity();
     for (double pitch : {0.0, -0.05, std::nan(""), infinity, 0.0001}) {
-        boxes.texts.clear();
+        boxes.clear();
         form.testPitch = pitch;
 
         form.Button5->click();
 
         EXPECT_TRUE(receivedBytes().empty()) << pitch;
-        ASSERT_EQ(boxes.texts.size(), 1) << pitch;
-        EXPECT_TRUE(boxes.texts.first().contains(QString::number(pitch))) << boxes.texts.first().toStdString();
+        ASSERT_EQ(boxes.size(), 1u) << pitch;
+        EXPECT_TRUE(boxes[0].text.contains(QString::number(pitch))) << boxes[0].text.toStdString();
         EXPECT_DOUBLE_EQ(form.sealWidth, 12.12);
     }
 
     // The button works again once the pitch is usable.
-    boxes.texts.clear();
+    boxes.clear();
     form.testPitch = 0.05;
     form.Button5->click();
     EXPECT_EQ(receivedMoves().size(), 976u);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

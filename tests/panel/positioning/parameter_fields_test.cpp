@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <climits>
 #include <ostream>
 
-#include "form_fixture.h"
+#include "support/form_fixture.h"
 
 namespace {
 

@@ -1,14 +1,17 @@
 // The jig points, the seal origin and the buttons that move the head, driven
 // through the window's controls; the head moves are read back from the
 // machine's line.
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <ostream>
 
-#include "form_fixture.h"
+#include "support/form_fixture.h"
 
 namespace {
 

@@ -4,17 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "file_bytes.h"
 #include "panel/arrival_watch.h"
 #include "panel/input_folders.h"
 #include "panel/queue_images.h"
 #include "qt_printers.h"
-#include "seal_bmp.h"
 
 namespace {
 
@@ -101,8 +100,7 @@ TEST_F(FolderTest, ImportStampLeavesWhatIsNoBitmapUntouchedAndCreatesNothing)
 {
     const QByteArray text(100, 'a');
     touch("NOTABMP1.BMP", text);
-    QByteArray coreHeader = sealBmp(8, 8, 300, 0);
-    qToLittleEndian<quint32>(12, coreHeader.data() + 14);  // an old 12-byte info header
+    const QByteArray coreHeader = sealBmp(8, 8, {.dpi = 300, .infoHeaderSize = 12});  // an old 12-byte info header
     touch("OLDSTYLE.BMP", coreHeader);
     touch("TINYFILE.BMP", "BM");
 

@@ -6,27 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QString>
-#include <QTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/qmlaserform.h"
+#include "file_bytes.h"
 #include "qt_printers.h"
-#include "seal_bmp.h"
+#include "support/form_fixture.h"
 #include "support/test_env.h"
 
 namespace queuetest {
-
-struct Box {
-    qm::platform::BoxKind kind;
-    QString caption;
-    QString text;
-};
 
 inline const QString kPromptCaption = QString::fromUtf8("請更換印章");
 
@@ -35,57 +28,20 @@ inline QString driveFolder(const char *name)
     return QString::fromStdString(qmtest::driveRoot()) + QLatin1Char('/') + QLatin1String(name);
 }
 
-class QueueTest : public ::testing::Test {
+// The arrival and import folders, emptied. A base listed before the window's
+// fixture, so that the window starts up on empty folders.
+class InputFolders {
 protected:
-    void SetUp() override
+    InputFolders()
     {
         for (const QString &folder : {stellmar, torwick}) {
             QDir(folder).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(folder));
+            made = QDir().mkpath(folder) && made;
         }
-        qm::platform::setMessageBoxHook([this](qm::platform::BoxKind kind, const QString &caption,
-                                               const QString &text) { boxes.push_back({kind, caption, text}); });
-        form = std::make_unique<TQmLaserForm1>();
-        form->Timer1->stop();
-        // The stored mode and port of an earlier test must not carry over; no
-        // test here talks to a real serial device.
-        form->RadioButton2->setChecked(true);
-        form->ComboBox1->setEditText(QString());
-        boxes.clear();
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        qm::platform::setMessageBoxHook({});
     }
 
     QString inStellmar(const QString &name) const { return stellmar + QLatin1Char('/') + name; }
     QString inTorwick(const QString &name) const { return torwick + QLatin1Char('/') + name; }
-
-    // Ticks of the timer, as many as given.
-    void tick(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-            form->Timer1Timer();
-    }
-
-    int promptCount() const
-    {
-        int count = 0;
-        for (const Box &box : boxes)
-            count += box.caption == kPromptCaption ? 1 : 0;
-        return count;
-    }
-
-    std::vector<Box> errorBoxes() const
-    {
-        std::vector<Box> errors;
-        for (const Box &box : boxes)
-            if (box.kind == qm::platform::BoxKind::Error)
-                errors.push_back(box);
-        return errors;
-    }
 
     QStringList filesIn(const QString &folder) const
     {
@@ -94,8 +50,38 @@ protected:
 
     const QString stellmar = driveFolder("STELLMAR");
     const QString torwick = driveFolder("TORWICK");
-    std::vector<Box> boxes;
-    std::unique_ptr<TQmLaserForm1> form;
+    bool made = true;
+};
+
+class QueueTest : public InputFolders, public qmtest::FormTest {
+protected:
+    QueueTest()
+    {
+        // The stored mode and port of an earlier test must not carry over; no
+        // test here talks to a real serial device.
+        form.RadioButton2->setChecked(true);
+        form.ComboBox1->setEditText(QString());
+        boxes.clear();
+    }
+
+    void SetUp() override { ASSERT_TRUE(made) << "the input folders could not be made"; }
+
+    // Ticks of the timer, as many as given.
+    void tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            form.Timer1Timer();
+    }
+
+    int promptCount() const
+    {
+        int count = 0;
+        for (const qmtest::RecordedBox &box : boxes)
+            count += box.caption == kPromptCaption ? 1 : 0;
+        return count;
+    }
+
+    std::vector<qmtest::RecordedBox> errorBoxes() const { return boxes.ofKind(qm::platform::BoxKind::Error); }
 };
 
 }  // namespace queuetest

@@ -25,7 +25,7 @@ protected:
     int shownThumbnails() const
     {
         int shown = 0;
-        for (QLabel *thumb : form->thumbImages)
+        for (QLabel *thumb : form.thumbImages)
             shown += thumb->isHidden() ? 0 : 1;
         return shown;
     }
@@ -36,37 +36,37 @@ TEST_F(QueueWindow, NineQueueFilesShowEightUntilOneIsDeleted)
     for (int n = 1; n <= 9; ++n)
         queueFile(QStringLiteral("QMLA@%1.BMP").arg(n, 3, 10, QLatin1Char('0')));
 
-    form->FormActivate();
-    EXPECT_EQ(form->thumbCount, 8);
+    form.FormActivate();
+    EXPECT_EQ(form.thumbCount, 8);
     EXPECT_EQ(shownThumbnails(), 8);
-    EXPECT_EQ(form->thumbFiles[0], inStellmar("QMLA@001.BMP"));
-    EXPECT_EQ(form->thumbFiles[7], inStellmar("QMLA@008.BMP"));
-    EXPECT_EQ(form->thumbNumbers[7], 8);
+    EXPECT_EQ(form.thumbFiles[0], inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(form.thumbFiles[7], inStellmar("QMLA@008.BMP"));
+    EXPECT_EQ(form.thumbNumbers[7], 8);
 
-    form->DEL3->trigger();  // the pop-up menu of the third thumbnail
+    form.DEL3->trigger();  // the pop-up menu of the third thumbnail
     EXPECT_FALSE(QFile::exists(inStellmar("QMLA@003.BMP")));
     EXPECT_EQ(filesIn(stellmar).size(), 8);
-    EXPECT_EQ(form->thumbCount, 8);
-    EXPECT_EQ(form->thumbFiles[2], inStellmar("QMLA@004.BMP"));
-    EXPECT_EQ(form->thumbFiles[7], inStellmar("QMLA@009.BMP"));
+    EXPECT_EQ(form.thumbCount, 8);
+    EXPECT_EQ(form.thumbFiles[2], inStellmar("QMLA@004.BMP"));
+    EXPECT_EQ(form.thumbFiles[7], inStellmar("QMLA@009.BMP"));
 }
 
 TEST_F(QueueWindow, SelectionGivesTheSealSizeFromTheFile)
 {
     writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
-    form->FormActivate();
-    form->Button1->show();
+    form.FormActivate();
+    form.Button1->show();
 
-    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    QTest::mouseClick(form.Image2, Qt::LeftButton);
 
-    EXPECT_EQ(form->currentFile, inStellmar("QMLA@001.BMP"));
-    EXPECT_EQ(form->bitmapWidth, 600);
-    EXPECT_EQ(form->bitmapHeight, 400);
-    EXPECT_DOUBLE_EQ(form->sealWidth, 25.4);
-    EXPECT_NEAR(form->sealHeight, 16.93, 0.005);
-    EXPECT_DOUBLE_EQ(form->edgeInset, 1.27);
-    EXPECT_FALSE(form->Button4->isHidden());
-    EXPECT_TRUE(form->Button1->isHidden());
+    EXPECT_EQ(form.currentFile, inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(form.bitmapWidth, 600);
+    EXPECT_EQ(form.bitmapHeight, 400);
+    EXPECT_DOUBLE_EQ(form.sealWidth, 25.4);
+    EXPECT_NEAR(form.sealHeight, 16.93, 0.005);
+    EXPECT_DOUBLE_EQ(form.edgeInset, 1.27);
+    EXPECT_FALSE(form.Button4->isHidden());
+    EXPECT_TRUE(form.Button1->isHidden());
     EXPECT_TRUE(errorBoxes().empty());
 }
 
@@ -75,19 +75,19 @@ TEST_F(QueueWindow, SelectionRefusesAResolutionOfZeroOrBelowAndKeepsThePreviousS
     writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
     writeFile(inStellmar("QMLA@002.BMP"), sealBmp(600, 400, 0, 30));
     writeFile(inStellmar("QMLA@003.BMP"), sealBmp(600, 400, -600, 30));
-    form->FormActivate();
-    QTest::mouseClick(form->Image2, Qt::LeftButton);
+    form.FormActivate();
+    QTest::mouseClick(form.Image2, Qt::LeftButton);
 
-    for (QLabel *thumb : {form->Image3, form->Image4}) {
+    for (QLabel *thumb : {form.Image3, form.Image4}) {
         boxes.clear();
         QTest::mouseClick(thumb, Qt::LeftButton);
         ASSERT_EQ(errorBoxes().size(), 1u);
         EXPECT_TRUE(errorBoxes()[0].text.contains("dpi"));
-        EXPECT_EQ(form->currentFile, inStellmar("QMLA@001.BMP"));
-        EXPECT_DOUBLE_EQ(form->sealWidth, 25.4);
-        EXPECT_NEAR(form->sealHeight, 16.93, 0.005);
-        EXPECT_DOUBLE_EQ(form->edgeInset, 1.27);
-        EXPECT_FALSE(form->Button4->isHidden());
+        EXPECT_EQ(form.currentFile, inStellmar("QMLA@001.BMP"));
+        EXPECT_DOUBLE_EQ(form.sealWidth, 25.4);
+        EXPECT_NEAR(form.sealHeight, 16.93, 0.005);
+        EXPECT_DOUBLE_EQ(form.edgeInset, 1.27);
+        EXPECT_FALSE(form.Button4->isHidden());
     }
 }
 
@@ -98,23 +98,23 @@ TEST_F(QueueWindow, SelectionAndDeletionActOnTheFileTheThumbnailShows)
     queueFile("QMLA@012.BMP", 8);
     queueFile("QMLA@12X.BMP", 24);
     queueFile("QMLA@AB1.BMP", 32);
-    form->FormActivate();
-    ASSERT_EQ(form->thumbCount, 3);
-    ASSERT_EQ(form->thumbFiles[1], inStellmar("QMLA@12X.BMP"));
-    ASSERT_EQ(form->thumbFiles[2], inStellmar("QMLA@AB1.BMP"));
+    form.FormActivate();
+    ASSERT_EQ(form.thumbCount, 3);
+    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@12X.BMP"));
+    ASSERT_EQ(form.thumbFiles[2], inStellmar("QMLA@AB1.BMP"));
 
-    QTest::mouseClick(form->Image3, Qt::LeftButton);
-    EXPECT_EQ(form->currentFile, inStellmar("QMLA@12X.BMP"));
-    EXPECT_EQ(form->bitmapWidth, 24);
-    QTest::mouseClick(form->Image4, Qt::LeftButton);
-    EXPECT_EQ(form->currentFile, inStellmar("QMLA@AB1.BMP"));
-    EXPECT_EQ(form->bitmapWidth, 32);
+    QTest::mouseClick(form.Image3, Qt::LeftButton);
+    EXPECT_EQ(form.currentFile, inStellmar("QMLA@12X.BMP"));
+    EXPECT_EQ(form.bitmapWidth, 24);
+    QTest::mouseClick(form.Image4, Qt::LeftButton);
+    EXPECT_EQ(form.currentFile, inStellmar("QMLA@AB1.BMP"));
+    EXPECT_EQ(form.bitmapWidth, 32);
 
-    form->DEL3->trigger();
+    form.DEL3->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP", "QMLA@12X.BMP"}));
-    form->DEL2->trigger();
+    form.DEL2->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP"}));
-    EXPECT_EQ(form->thumbCount, 1);
+    EXPECT_EQ(form.thumbCount, 1);
 }
 
 TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
@@ -122,25 +122,25 @@ TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
     queueFile("QMLA@001.BMP");
     writeFile(inStellmar("QMLA@002.BMP"), "this is no bitmap");
     queueFile("QMLA@003.BMP");
-    form->queueBusy = 1;  // a refresh clears it, whatever the files
+    form.queueBusy = 1;  // a refresh clears it, whatever the files
 
-    form->FormActivate();
-    EXPECT_EQ(form->queueBusy, 0);
-    EXPECT_EQ(form->thumbCount, 3);
+    form.FormActivate();
+    EXPECT_EQ(form.queueBusy, 0);
+    EXPECT_EQ(form.thumbCount, 3);
     EXPECT_EQ(shownThumbnails(), 3);
-    EXPECT_FALSE(form->Image3->pixmap().isNull());
-    EXPECT_TRUE(form->Image3->toolTip().contains("QMLA@002.BMP"));
-    EXPECT_NE(form->Image3->pixmap().toImage(), form->Image2->pixmap().toImage());
+    EXPECT_FALSE(form.Image3->pixmap().isNull());
+    EXPECT_TRUE(form.Image3->toolTip().contains("QMLA@002.BMP"));
+    EXPECT_NE(form.Image3->pixmap().toImage(), form.Image2->pixmap().toImage());
 
-    QTest::mouseClick(form->Image3, Qt::LeftButton);
+    QTest::mouseClick(form.Image3, Qt::LeftButton);
     ASSERT_EQ(errorBoxes().size(), 1u);
     EXPECT_TRUE(errorBoxes()[0].text.contains("QMLA@002.BMP"));
-    EXPECT_TRUE(form->Button4->isHidden());
-    EXPECT_NE(form->currentFile, inStellmar("QMLA@002.BMP"));
+    EXPECT_TRUE(form.Button4->isHidden());
+    EXPECT_NE(form.currentFile, inStellmar("QMLA@002.BMP"));
 
-    form->DEL2->trigger();
+    form.DEL2->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@001.BMP", "QMLA@003.BMP"}));
-    EXPECT_EQ(form->thumbCount, 2);
+    EXPECT_EQ(form.thumbCount, 2);
 }
 
 TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
@@ -157,7 +157,7 @@ TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
     EXPECT_EQ(readFile(inStellmar("QMLA@123.BMP")), seal);
     EXPECT_EQ(filesIn(torwick).size(), 2);
-    EXPECT_EQ(form->thumbCount, 1);
+    EXPECT_EQ(form.thumbCount, 1);
 
     tick();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@999.BMP"}));
@@ -168,25 +168,25 @@ TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
     tick();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@998.BMP", "QMLA@999.BMP"}));
     EXPECT_TRUE(filesIn(torwick).isEmpty());
-    EXPECT_EQ(form->thumbCount, 3);
-    EXPECT_EQ(form->nextImportNumber, 997);
+    EXPECT_EQ(form.thumbCount, 3);
+    EXPECT_EQ(form.nextImportNumber, 997);
 
     // A taken-in file: 800 dpi, inset 0.
-    QTest::mouseClick(form->Image4, Qt::LeftButton);
-    ASSERT_EQ(form->currentFile, inStellmar("QMLA@999.BMP"));
-    EXPECT_DOUBLE_EQ(form->sealWidth, 24 * 25.4 / 800);
-    EXPECT_DOUBLE_EQ(form->edgeInset, 0.0);
+    QTest::mouseClick(form.Image4, Qt::LeftButton);
+    ASSERT_EQ(form.currentFile, inStellmar("QMLA@999.BMP"));
+    EXPECT_DOUBLE_EQ(form.sealWidth, 24 * 25.4 / 800);
+    EXPECT_DOUBLE_EQ(form.edgeInset, 0.0);
 }
 
 TEST_F(QueueWindow, ImportNumbersWrapFromZeroTo999)
 {
-    form->nextImportNumber = 1;
+    form.nextImportNumber = 1;
     for (const char *expected : {"QMLA@001.BMP", "QMLA@000.BMP"}) {
         writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
         tick(2);
         EXPECT_TRUE(QFile::exists(inStellmar(QString::fromLatin1(expected)))) << expected;
     }
-    EXPECT_EQ(form->nextImportNumber, 999);
+    EXPECT_EQ(form.nextImportNumber, 999);
 }
 
 TEST_F(QueueWindow, ImportOntoAnExistingQueueFileFailsAndTakesTheNextNumber)
@@ -199,7 +199,7 @@ TEST_F(QueueWindow, ImportOntoAnExistingQueueFileFailsAndTakesTheNextNumber)
     EXPECT_EQ(readFile(inStellmar("QMLA@999.BMP")), queued);
     ASSERT_TRUE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
     EXPECT_EQ(readFile(inTorwick("ABCDEFGH.BMP")).mid(38, 8), QByteArray::fromHex("2003000000000000"));
-    EXPECT_EQ(form->nextImportNumber, 998);
+    EXPECT_EQ(form.nextImportNumber, 998);
 
     tick();
     EXPECT_FALSE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
@@ -246,45 +246,45 @@ TEST_F(QueueWindow, TickWhileBusyChangesNothing)
 {
     queueFile("SEAL@123.BMP");
     tick();
-    const int idle = form->idleTicks;
+    const int idle = form.idleTicks;
 
-    form->queueBusy = 1;
+    form.queueBusy = 1;
     tick(3);
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
     QFile::remove(inStellmar("SEAL@123.BMP"));
     tick(3);
-    EXPECT_EQ(form->idleTicks, idle);
-    EXPECT_EQ(form->queueBusy, 1);
+    EXPECT_EQ(form.idleTicks, idle);
+    EXPECT_EQ(form.queueBusy, 1);
 
-    form->queueBusy = 0;
+    form.queueBusy = 0;
     tick();
-    EXPECT_EQ(form->idleTicks, idle + 1);
+    EXPECT_EQ(form.idleTicks, idle + 1);
 }
 
 TEST_F(QueueWindow, ModeButtonsRecordTheChoiceAndAutomaticModeHidesTheRow)
 {
     queueFile("QMLA@001.BMP");
-    form->FormActivate();
+    form.FormActivate();
     ASSERT_EQ(shownThumbnails(), 1);
 
-    form->settingsDirty = false;
-    form->RadioButton1->click();
-    EXPECT_EQ(form->autoMode, 1);
-    EXPECT_TRUE(form->settingsDirty);
+    form.settingsDirty = false;
+    form.RadioButton1->click();
+    EXPECT_EQ(form.autoMode, 1);
+    EXPECT_TRUE(form.settingsDirty);
 
     // A refresh while an automatic job waits in its prompt only hides the row.
-    form->queueBusy = 1;
-    form->FormActivate();
+    form.queueBusy = 1;
+    form.FormActivate();
     EXPECT_EQ(shownThumbnails(), 0);
-    EXPECT_EQ(form->queueBusy, 1);
+    EXPECT_EQ(form.queueBusy, 1);
 
-    form->settingsDirty = false;
-    form->RadioButton2->click();
-    EXPECT_EQ(form->autoMode, 0);
-    EXPECT_TRUE(form->settingsDirty);
-    form->FormActivate();
+    form.settingsDirty = false;
+    form.RadioButton2->click();
+    EXPECT_EQ(form.autoMode, 0);
+    EXPECT_TRUE(form.settingsDirty);
+    form.FormActivate();
     EXPECT_EQ(shownThumbnails(), 1);
-    EXPECT_EQ(form->queueBusy, 0);
+    EXPECT_EQ(form.queueBusy, 0);
 }
 
 class AutomaticMode : public QueueWindow {
@@ -292,7 +292,7 @@ protected:
     void SetUp() override
     {
         QueueWindow::SetUp();
-        form->RadioButton1->setChecked(true);
+        form.RadioButton1->setChecked(true);
     }
 
     // Drops an arrival and ticks until it is taken (it waits one tick first).
@@ -306,10 +306,10 @@ protected:
 
 TEST_F(AutomaticMode, PromptWhenAtMost20EmptyTicksPassedSinceThePreviousJob)
 {
-    ASSERT_EQ(form->idleTicks, 20);
+    ASSERT_EQ(form.idleTicks, 20);
     engraveArrival("SEAL@001.BMP");
     EXPECT_EQ(promptCount(), 1) << "the first job after start-up, without an empty tick";
-    EXPECT_EQ(form->idleTicks, 0);
+    EXPECT_EQ(form.idleTicks, 0);
     EXPECT_TRUE(filesIn(stellmar).isEmpty());
 
     tick(20);
@@ -331,20 +331,18 @@ TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
     queueFile("SEAL@002.BMP");
     tick();
     std::vector<int> busyInPrompt;
-    qm::platform::setMessageBoxHook([this, &busyInPrompt](qm::platform::BoxKind kind, const QString &caption,
-                                                          const QString &text) {
-        boxes.push_back({kind, caption, text});
+    boxes.onBox = [this, &busyInPrompt] {
         tick(2);
-        form->FormActivate();
-        busyInPrompt.push_back(form->queueBusy);
-    });
+        form.FormActivate();
+        busyInPrompt.push_back(form.queueBusy);
+    };
 
     tick();
     EXPECT_EQ(promptCount(), 1);
     EXPECT_EQ(busyInPrompt, std::vector<int>({1}));
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@002.BMP"}));
-    EXPECT_EQ(form->queueBusy, 0);
-    EXPECT_EQ(form->idleTicks, 0);
+    EXPECT_EQ(form.queueBusy, 0);
+    EXPECT_EQ(form.idleTicks, 0);
 }
 
 TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
@@ -353,8 +351,8 @@ TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
     tick(2);
     EXPECT_TRUE(filesIn(torwick).isEmpty());
     EXPECT_TRUE(filesIn(stellmar).isEmpty()) << "nothing passes through the queue";
-    EXPECT_DOUBLE_EQ(form->sealWidth, 16 * 25.4 / 800);
-    EXPECT_EQ(form->nextImportNumber, 999);
+    EXPECT_DOUBLE_EQ(form.sealWidth, 16 * 25.4 / 800);
+    EXPECT_EQ(form.nextImportNumber, 999);
 }
 
 // A file that cannot be engraved is reported once and renamed aside with its
@@ -382,8 +380,8 @@ TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
     tick(3);
     EXPECT_EQ(errorBoxes().size(), 2u);
     EXPECT_EQ(promptCount(), 0);
-    EXPECT_EQ(form->queueBusy, 0);
-    EXPECT_EQ(form->idleTicks, 23) << "the set-aside files are no arrivals";
+    EXPECT_EQ(form.queueBusy, 0);
+    EXPECT_EQ(form.idleTicks, 23) << "the set-aside files are no arrivals";
 
     engraveArrival("SEAL@003.BMP");
     EXPECT_EQ(errorBoxes().size(), 2u);
@@ -393,7 +391,7 @@ TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
 // reported by the job, set aside unchanged, and not taken again.
 TEST_F(AutomaticMode, ArrivalTheJobRefusesIsSetAsideAfterOneReport)
 {
-    form->moveToFn = nullptr;
+    form.moveToFn = nullptr;
     queueFile("SEAL@001.BMP");
     const QByteArray original = readFile(inStellmar("SEAL@001.BMP"));
 

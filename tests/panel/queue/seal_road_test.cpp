@@ -2,9 +2,7 @@
 // travel it: another program writes the image into the arrival folder, the
 // timer takes it in, and the machine (a pseudo-terminal) receives the raster
 // of that image at the seal origin of the current jig point.
-#include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,7 +11,6 @@
 #include <cmath>
 
 #include "queue_fixture.h"
-#include "support/pty.h"
 #include "wire_decoder.h"
 
 namespace {
@@ -44,14 +41,10 @@ protected:
     void SetUp() override
     {
         QueueTest::SetUp();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        showForm();
         // The operator types the machine's port into the port box.
-        QLineEdit *portText = form->ComboBox1->lineEdit();
-        portText->clear();
-        QTest::keyClicks(portText, QString::fromStdString(machine.path()));
-        machine.drain();
+        attachMachine();
+        receivedBytes();
     }
 
     // The seal-design program's part, played by ImageMagick.
@@ -79,9 +72,7 @@ protected:
     // gives for this seal size.
     void expectImageEngravedAtJigPoint()
     {
-        const std::vector<uint8_t> bytes = machine.drain();
-        const qmwire::Decoded decoded = qmwire::decode(bytes);
-        EXPECT_TRUE(decoded.strayBytes.empty());
+        const qmwire::Decoded decoded = receivedPackets();
         int groupModes = 0;
         for (const qmwire::Packet &packet : decoded.packets) {
             if (packet.command == qmwire::Command::GroupMode) {
@@ -91,11 +82,11 @@ protected:
         }
         EXPECT_EQ(groupModes, 1);
 
-        ASSERT_EQ(form->positionType, 4);  // centre of the seal on the jig point
+        ASSERT_EQ(form.positionType, 4);  // centre of the seal on the jig point
         const double sealWidth = kWidth * 25.4 / kDpi;
         const double sealHeight = kHeight * 25.4 / kDpi;
-        const double originX = form->jigX[4] - sealWidth / 2;
-        const double originY = form->jigY[4] - sealHeight / 2;
+        const double originX = form.jigX[4] - sealWidth / 2;
+        const double originY = form.jigY[4] - sealHeight / 2;
 
         const std::vector<qmwire::Move> moves = qmwire::moves(decoded);
         ASSERT_EQ(moves.size(), std::size(kRaster));
@@ -108,8 +99,6 @@ protected:
             EXPECT_NEAR(moves[i].y, std::lround(y * 1000), 1) << "move " << i;
         }
     }
-
-    qmtest::MachinePty machine;
 };
 
 TEST_F(SealRoad, ManualModeFromArrivalToMachine)
@@ -117,15 +106,15 @@ TEST_F(SealRoad, ManualModeFromArrivalToMachine)
     designProgramWrites("SEAL@123.BMP");
     tick(2);
     ASSERT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
-    ASSERT_FALSE(form->Image2->isHidden());
+    ASSERT_FALSE(form.Image2->isHidden());
 
-    QTest::mouseClick(form->Image2, Qt::LeftButton);
-    EXPECT_EQ(form->currentFile, inStellmar("QMLA@123.BMP"));
-    EXPECT_DOUBLE_EQ(form->edgeInset, 3 * 25.4 / kDpi);
-    ASSERT_TRUE(form->Button4->isVisible());
+    QTest::mouseClick(form.Image2, Qt::LeftButton);
+    EXPECT_EQ(form.currentFile, inStellmar("QMLA@123.BMP"));
+    EXPECT_DOUBLE_EQ(form.edgeInset, 3 * 25.4 / kDpi);
+    ASSERT_TRUE(form.Button4->isVisible());
 
     QFile::remove(settingsFile());
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
 
     expectImageEngravedAtJigPoint();
     EXPECT_TRUE(filesIn(stellmar).isEmpty());
@@ -136,8 +125,8 @@ TEST_F(SealRoad, ManualModeFromArrivalToMachine)
 
 TEST_F(SealRoad, AutomaticModeEngravesTheArrivalAtOnce)
 {
-    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
-    ASSERT_TRUE(form->RadioButton1->isChecked());
+    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
+    ASSERT_TRUE(form.RadioButton1->isChecked());
     QFile::remove(settingsFile());
 
     designProgramWrites("SEAL@124.BMP");

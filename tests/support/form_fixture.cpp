@@ -1,0 +1,87 @@
+#include "support/form_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace qmtest {
+
+RecordedBoxes::RecordedBoxes()
+{
+    qm::platform::setMessageBoxHook([this](qm::platform::BoxKind kind, const QString &caption, const QString &text) {
+        boxes_.push_back({kind, caption, text});
+        if (onBox)
+            onBox();
+    });
+}
+
+RecordedBoxes::~RecordedBoxes()
+{
+    qm::platform::setMessageBoxHook({});
+}
+
+std::vector<RecordedBox> RecordedBoxes::ofKind(qm::platform::BoxKind kind) const
+{
+    std::vector<RecordedBox> matching;
+    for (const RecordedBox &box : boxes_)
+        if (box.kind == kind)
+            matching.push_back(box);
+    return matching;
+}
+
+FormTest::FormTest()
+{
+    form.Timer1->stop();
+}
+
+void FormTest::showForm()
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+void FormTest::attachMachine()
+{
+    machine = std::make_unique<MachinePty>();
+    QLineEdit *portText = form.ComboBox1->lineEdit();
+    ASSERT_NE(portText, nullptr) << "the port box takes typed names";
+    portText->clear();
+    QTest::keyClicks(portText, QString::fromStdString(machine->path()));
+}
+
+std::vector<uint8_t> FormTest::receivedBytes()
+{
+    QCoreApplication::processEvents();
+    return machine->drain();
+}
+
+qmwire::Decoded FormTest::receivedPackets()
+{
+    qmwire::Decoded decoded = qmwire::decode(receivedBytes());
+    EXPECT_TRUE(decoded.strayBytes.empty()) << "bytes outside any packet";
+    return decoded;
+}
+
+std::vector<qmwire::Move> FormTest::receivedMoves()
+{
+    return qmwire::moves(receivedPackets());
+}
+
+QStringList FormTest::logLines() const
+{
+    return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FormTest::clickAt(QWidget *control, Qt::MouseButton button)
+{
+    ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
+    const QPoint at = control->mapTo(&form, control->rect().center());
+    QTest::mouseClick(form.windowHandle(), button, {}, at);
+}
+
+}  // namespace qmtest
