@@ -26,6 +26,8 @@
 #include <QtMath>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
 #include "app/platform.h"
 
 namespace {
@@ -259,6 +261,7 @@ void TQmLaserForm1::buildControls()
     Label3 = makeLabel(this, QString::fromUtf8("輸出選擇 "), 416, 128);
     ComboBox1 = place(new QComboBox(this), 478, 120, 65, 21);
     ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);  // Enter uses a typed name, never adds it
     for (int i = 1; i <= 9; ++i)
         ComboBox1->addItem(QStringLiteral("COM%1").arg(i));
     ComboBox1->addItem(QString());
@@ -481,27 +484,20 @@ void TQmLaserForm1::connectHandlers()
 
 bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    for (int i = 0; i < 11; ++i) {
-        if (watched != edits[i])
-            continue;
+    const auto edit = std::find(edits.begin(), edits.end(), watched);
+    if (edit != edits.end()) {
+        const int number = static_cast<int>(edit - edits.begin()) + 1;
         if (event->type() == QEvent::FocusOut)
-            editExit(i + 1);
+            editExit(number);
         else if (event->type() == QEvent::KeyPress)
-            editKeyDown(i + 1, static_cast<QKeyEvent *>(event)->key());
+            editKeyDown(number, static_cast<QKeyEvent *>(event)->key());
         return false;  // the key is passed on
     }
-    if (event->type() == QEvent::MouseButtonRelease &&
+    const auto thumb = std::find(thumbImages.begin(), thumbImages.end(), watched);
+    if (thumb != thumbImages.end() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        void (TQmLaserForm1::*const clicks[8])() = {
-            &TQmLaserForm1::Image2Click, &TQmLaserForm1::Image3Click, &TQmLaserForm1::Image4Click,
-            &TQmLaserForm1::Image5Click, &TQmLaserForm1::Image6Click, &TQmLaserForm1::Image7Click,
-            &TQmLaserForm1::Image8Click, &TQmLaserForm1::Image9Click};
-        for (int i = 0; i < 8; ++i) {
-            if (watched == thumbImages[i]) {
-                (this->*clicks[i])();
-                return true;
-            }
-        }
+        thumbnailClick(static_cast<int>(thumb - thumbImages.begin()));  // Image2Click .. Image9Click
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -111,7 +111,9 @@ void TQmLaserForm1::closePort()
 
 void TQmLaserForm1::ComboBox1Change()
 {
-    serialPortIndex = ComboBox1->currentIndex();
+    // A typed device path is no item of the list: like the list box of the
+    // window design, that stores "no item" rather than the last item chosen.
+    serialPortIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
     closePort();
     settingsDirty = true;
 }
