@@ -94,8 +94,11 @@ RowDirection TQmLaserForm1::rasterVerticalRow(int row, RowDirection direction)
 {
     if (!sourceBitmap || row < 0 || row >= sourceBitmap->height())
         return direction;
-    const QImage bits = qm::jobs::burnedBits(*sourceBitmap);
-    return qm::jobs::rasterVerticalRow(bits.constScanLine(row), bits.width(), row, direction, *this);
+    // Normalise once, not per row: a bitmap already in burned-bit form is
+    // shared, any other is converted here and kept converted.
+    *sourceBitmap = qm::jobs::burnedBits(*sourceBitmap);
+    return qm::jobs::rasterVerticalRow(sourceBitmap->constScanLine(row), sourceBitmap->width(), row, direction,
+                                       *this);
 }
 
 void TQmLaserForm1::Button4Click()
