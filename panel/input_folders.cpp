@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <array>
 
+#include "jobs/seal_bitmap.h"
+
 namespace qm::queue {
 namespace {
 
 // Offsets in a BMP file.
 constexpr qint64 kStatedSizeOffset = 2;
 constexpr qint64 kInfoHeaderSizeOffset = 14;
-constexpr qint64 kResolutionOffset = 38;
-constexpr qint64 kResolutionEnd = 46;
+// The two header fields of a seal image, dpi then inset.
+constexpr qint64 kResolutionOffset = qm::jobs::kDpiOffset;
+constexpr qint64 kResolutionEnd = qm::jobs::kInsetOffset + 4;
 constexpr quint32 kInfoHeaderSize = 40;
 
 bool lessByName(const QString &a, const QString &b)
