@@ -3,27 +3,87 @@
 #include "app/qmlaserform.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QSerialPort>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
-// On Windows the port is opened without sharing. Elsewhere QSerialPort's lock
-// file only stops programs that honour it, and its exclusive-mode ioctl does
-// not stop root, so the device is also locked with flock, as other serial
-// tools lock it.
-bool lockDevice(QSerialPort &port)
-{
+// The port of the link. On Windows it is opened without sharing. Elsewhere
+// QSerialPort's lock file only stops programs that honour it, and its
+// exclusive-mode ioctl does not stop root, so the device is also locked with
+// flock, as other serial tools lock it.
+//
+// QSerialPort also puts back, at once, the line settings it found on opening
+// when it closes, and the system may then still be sending the tail of a job
+// (the port closes after every seal-image job): a change of speed at that
+// moment garbles those bytes. So on Unix the device is held through a
+// descriptor of our own as well, locked, for as long as the port is open; the
+// port is opened once to check that the device is free and to learn the line
+// it sets, and then again from that line, so that the settings it puts back
+// on closing are the ones in use. The system sends what it still holds, at
+// 19200, when our descriptor (the last one) closes.
+class MachinePort : public QSerialPort {
+public:
+    MachinePort() = default;
+    MachinePort(const MachinePort &) = delete;
+    MachinePort &operator=(const MachinePort &) = delete;
+    ~MachinePort() override
+    {
+        if (isOpen())
+            close();
 #ifdef Q_OS_UNIX
-    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
-#else
-    Q_UNUSED(port);
-    return true;
+        if (lineFd_ >= 0)
+            ::close(lineFd_);  // also releases the lock
 #endif
-}
+    }
+
+    // Opens the device named by portName() write-only, at the settings made
+    // with the setters; false when it cannot be opened or is held elsewhere.
+    bool openForMachine()
+    {
+#ifdef Q_OS_UNIX
+        if (!lockLine() || !open(QIODevice::WriteOnly))
+            return false;
+        termios machineLine{};
+        const bool known = ::tcgetattr(lineFd_, &machineLine) == 0;
+        close();  // nothing was sent yet: the line may go back for a moment
+        if (!known || ::tcsetattr(lineFd_, TCSANOW, &machineLine) != 0)
+            return false;
+#endif
+        return open(QIODevice::WriteOnly);
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    // Our descriptor of the device, locked; false when the device cannot be
+    // opened or another program holds the lock.
+    bool lockLine()
+    {
+        // The device path as QSerialPort makes it from the port name.
+        QString location = portName();
+        if (!location.contains(QLatin1String("/dev/")))
+            location.prepend(QLatin1String("/dev/"));
+        const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        lineFd_ = fd;
+        return true;
+    }
+
+    int lineFd_ = -1;
+#endif
+};
 
 QString failureReason(const QSerialPort &port, int timeoutMs)
 {
@@ -44,7 +104,7 @@ void TQmLaserForm1::openPort()
     const QString text = ComboBox1->currentText();
     if (text.isEmpty())
         return;
-    auto port = std::make_unique<QSerialPort>();
+    auto port = std::make_unique<MachinePort>();
     port->setPortName(qm::platform::serialDeviceName(text));
     port->setBaudRate(commState.baudRate);
     port->setDataBits(QSerialPort::Data8);
@@ -52,7 +112,7 @@ void TQmLaserForm1::openPort()
     port->setStopBits(QSerialPort::OneStop);
     port->setFlowControl(QSerialPort::NoFlowControl);
     // Nothing is ever read, so nothing is buffered on the way in.
-    if (!port->open(QIODevice::WriteOnly) || !lockDevice(*port))
+    if (!port->openForMachine())
         return;
     // Raise the modem lines as a terminal does on every system; a
     // pseudo-terminal has none and refuses, which is no reason to fail.

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "wire_decoder.h"
 
 namespace {
@@ -114,6 +119,11 @@ int main(int argc, char **argv)
 
     std::vector<uint8_t> bytes;
     const bool fromStdin = !path || std::strcmp(path, "-") == 0;
+#ifdef _WIN32
+    // Raw bytes: no CR LF translation, and 1A is no end of file.
+    if (fromStdin && !hexInput)
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
     std::FILE *file = fromStdin ? stdin : std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "qmwire: cannot open %s: %s\n", path, std::strerror(errno));

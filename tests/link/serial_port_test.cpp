@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <numeric>
 
 namespace linktest {
@@ -56,6 +57,42 @@ TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)
     EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
     EXPECT_TRUE(boxes.empty());
+}
+
+// Line settings that are not the machine's, as another program may leave them
+// (a pseudo-terminal keeps speed and input flags, but always has 8 bits and no
+// parity).
+void setForeignLine(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios line{};
+    ASSERT_EQ(::tcgetattr(fd, &line), 0);
+    ::cfsetispeed(&line, B9600);
+    ::cfsetospeed(&line, B9600);
+    line.c_iflag = (line.c_iflag & ~IGNPAR) | INPCK | IXON;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &line), 0);
+    ::close(fd);
+}
+
+// When the port closes (after every seal-image job, on a port change) the
+// system may still be sending the tail of a job: the line must stay as it is
+// while the port is open, and not switch back, mid-byte, to what it was before.
+TEST_F(LinkTest, ClosingLeavesTheLineAtTheMachineSettings)
+{
+    setForeignLine(machine->path());
+    writeBytes(form, {0x80});
+    ASSERT_EQ(form.portOpen, 1);
+    const termios open = machine->lineSettings();
+    EXPECT_EQ(cfgetospeed(&open), B19200);
+
+    form.closePort();
+    const termios closed = machine->lineSettings();
+    EXPECT_EQ(cfgetospeed(&closed), B19200);
+    EXPECT_EQ(cfgetispeed(&closed), cfgetispeed(&open));
+    EXPECT_EQ(closed.c_cflag, open.c_cflag);
+    EXPECT_EQ(closed.c_iflag, open.c_iflag);
+    EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0x80});
 }
 
 TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
@@ -134,12 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Another process holding the device, the way serial tools hold one.
-enum class Hold { Flock, ExclusiveMode };
+// LockFile: another program's QSerialPort (its lock file and the exclusive
+// mode, no flock), held in this process.
+enum class Hold { Flock, ExclusiveMode, LockFile };
 
 class DeviceHolder {
 public:
     DeviceHolder(const std::string &path, Hold hold)
     {
+        if (hold == Hold::LockFile) {
+            port_ = std::make_unique<QSerialPort>(QString::fromStdString(path));
+            held_ = port_->open(QIODevice::ReadWrite);
+            return;
+        }
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
             return;
@@ -169,6 +213,7 @@ public:
     bool held() const { return held_; }
     void letGo()
     {
+        port_.reset();
         if (child_ <= 0)
             return;
         ::close(release_);
@@ -180,6 +225,7 @@ private:
     pid_t child_ = -1;
     int release_ = -1;
     bool held_ = false;
+    std::unique_ptr<QSerialPort> port_;
 };
 
 class HeldDeviceTest : public LinkTest, public ::testing::WithParamInterface<Hold> {};
@@ -188,12 +234,18 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
 {
     if (GetParam() == Hold::ExclusiveMode && ::geteuid() == 0)
         GTEST_SKIP() << "the exclusive mode does not stop root";
+    setForeignLine(machine->path());
     DeviceHolder holder(machine->path(), GetParam());
     ASSERT_TRUE(holder.held());
+    const termios held = machine->lineSettings();
 
     writeBytes(form, {0x80});
     EXPECT_EQ(form.portOpen, 0);
     EXPECT_TRUE(log().isEmpty());
+    // The holder's line is left as it is.
+    const termios after = machine->lineSettings();
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&held));
+    EXPECT_EQ(after.c_iflag, held.c_iflag);
 
     holder.letGo();
     writeBytes(form, {0xD0});
@@ -201,9 +253,14 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0});
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, HeldDeviceTest, ::testing::Values(Hold::Flock, Hold::ExclusiveMode),
+INSTANTIATE_TEST_SUITE_P(Holders, HeldDeviceTest, ::testing::Values(Hold::Flock, Hold::ExclusiveMode, Hold::LockFile),
                          [](const auto &info) {
-                             return std::string(info.param == Hold::Flock ? "Flock" : "ExclusiveMode");
+                             switch (info.param) {
+                             case Hold::Flock: return std::string("Flock");
+                             case Hold::ExclusiveMode: return std::string("ExclusiveMode");
+                             case Hold::LockFile: return std::string("LockFile");
+                             }
+                             return std::string();
                          });
 
 TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
