@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -183,6 +184,14 @@ public:
     }
 };
 
+// Whether a focus change takes the focus from a field to another control of
+// the window (a click, Tab, a control hidden), rather than from the whole
+// window to a message box, another program or a pop-up menu for a while.
+bool leavesField(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
 QGroupBox *makeGroup(QWidget *parent, const QString &caption, int x, int y, int width, int height)
 {
     auto *group = place(new QGroupBox(caption, parent), x, y, width, height);
@@ -293,6 +302,9 @@ void TQmLaserForm1::buildControls()
     PageControl1 = place(new QTabWidget(this), 416, 208, 329, 161);
     PageControl1->setFont(panelFont);
     ClassicLookStyle::applyTo(PageControl1->tabBar());
+    // A click on a tab takes the focus, as a page control's does, so that a
+    // field being typed in is left (and commits) before the page changes.
+    PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
     TabSheet1 = new QWidget;
     TabSheet2 = new QWidget;
     TabSheet3 = new QWidget;
@@ -469,10 +481,8 @@ void TQmLaserForm1::connectHandlers()
         &TQmLaserForm1::DEL7Click, &TQmLaserForm1::DEL8Click};
     for (int i = 0; i < 8; ++i) {
         connect(deleteItems[i], &QAction::triggered, this, deleteClicks[i]);
-        QLabel *thumb = thumbImages[i];
-        QMenu *menu = popupMenus[i];
-        connect(thumb, &QWidget::customContextMenuRequested, this,
-                [thumb, menu](const QPoint &pos) { menu->popup(thumb->mapToGlobal(pos)); });
+        connect(thumbImages[i], &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint &pos) { thumbnailMenu(i, pos); });
     }
 
     // Every change of the port box's text or selection.
@@ -487,7 +497,11 @@ bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)
     const auto edit = std::find(edits.begin(), edits.end(), watched);
     if (edit != edits.end()) {
         const int number = static_cast<int>(edit - edits.begin()) + 1;
-        if (event->type() == QEvent::FocusOut)
+        // A field is left when the focus moves to another control of the
+        // window. A message box or a pop-up menu that takes the focus from
+        // the whole window for a while leaves it where it is: the field still
+        // has it when the box closes, and its half-typed text is no setting.
+        if (event->type() == QEvent::FocusOut && leavesField(static_cast<QFocusEvent *>(event)->reason()))
             editExit(number);
         else if (event->type() == QEvent::KeyPress)
             editKeyDown(number, static_cast<QKeyEvent *>(event)->key());

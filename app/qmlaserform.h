@@ -177,11 +177,12 @@ public:
     bool settingsDirty = false;
 
     // panel/: queue counters (not stored between runs; they start at 999 and
-    // 20), the file behind each thumbnail, and the arrivals seen at the
-    // previous tick.
+    // 20), the file behind each thumbnail, the file each thumbnail's pop-up
+    // menu was opened on, and the arrivals seen at the previous tick.
     int nextImportNumber = 999;
     int idleTicks = 20;
     std::array<QString, 8> thumbFiles{};
+    std::array<QString, 8> menuFiles{};
     qm::queue::ArrivalWatch arrivalWatch;
 
     // ------------------------------------------------------------------
@@ -266,6 +267,7 @@ public:
     void deleteQueuedImage(int index);
     void thumbnailClick(int index) { selectQueuedImage(index); }
     void thumbnailDelete(int index);  // deleteQueuedImage, then FormActivate
+    void thumbnailMenu(int index, const QPoint &at);  // opens PopupMenu<index + 1>
     void Image2Click() { thumbnailClick(0); }
     void Image3Click() { thumbnailClick(1); }
     void Image4Click() { thumbnailClick(2); }

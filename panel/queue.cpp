@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+
+#include <utility>
 
 #include "app/platform.h"
 #include "jobs/seal_bitmap.h"
@@ -230,14 +233,30 @@ void TQmLaserForm1::selectQueuedImage(int index)
     Button1->hide();
 }
 
+// The pop-up menu stays open while the timer ticks; a refresh meanwhile may
+// move another file into this thumbnail's place. The menu remembers the file
+// it was opened on, and its delete acts on that one.
+void TQmLaserForm1::thumbnailMenu(int index, const QPoint &at)
+{
+    if (index < 0 || index >= thumbCount)
+        return;
+    menuFiles[index] = thumbFiles[index];
+    popupMenus[index]->popup(thumbImages[index]->mapToGlobal(at));
+}
+
 void TQmLaserForm1::deleteQueuedImage(int index)
 {
-    if (index < 0 || index >= thumbCount || thumbFiles[index].isEmpty())
+    if (index < 0 || index >= int(thumbImages.size()))
         return;
-    QFile file(thumbFiles[index]);
+    QString path;
+    std::swap(path, menuFiles[index]);  // used once
+    if (path.isEmpty() && index < thumbCount)
+        path = thumbFiles[index];
+    if (path.isEmpty())
+        return;
+    QFile file(path);
     if (!file.remove() && file.exists())
-        qm::platform::showError(
-            this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(thumbFiles[index]), file.errorString()));
+        qm::platform::showError(this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(path), file.errorString()));
 }
 
 void TQmLaserForm1::thumbnailDelete(int index)

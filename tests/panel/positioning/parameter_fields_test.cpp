@@ -1,6 +1,8 @@
 // The numeric parameter fields, typed into and committed as an operator
 // does: Enter first, then leaving the field commits the same text again.
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -175,6 +177,70 @@ TEST_F(FieldTest, LeavingAnUneditedFieldKeepsItsHiddenDecimals)
     QTest::keyClicks(form.Edit6, QStringLiteral("0.120"));
     QTest::keyClick(form.Edit6, Qt::Key_Return);
     EXPECT_EQ(form.testPitch, 0.12);
+}
+
+// Something that takes the focus away from the window for a while and gives
+// it back; the field that held the focus holds it again afterwards.
+struct Interruption {
+    const char *name;
+    void (*happen)(TQmLaserForm1 &);
+};
+
+// A message box: another window becomes the active one, then closes.
+void otherWindowActive(TQmLaserForm1 &form)
+{
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.hide();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// A thumbnail's pop-up menu opens and is dismissed.
+void popUpMenu(TQmLaserForm1 &form)
+{
+    form.PopupMenu1->popup(form.mapToGlobal(QPoint(40, 440)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupMenu1));
+    form.PopupMenu1->close();
+    QCoreApplication::processEvents();
+}
+
+const Interruption kInterruptions[] = {
+    {"AnotherWindowActive", otherWindowActive},
+    {"PopUpMenu", popUpMenu},
+};
+
+// A box or menu that opens while the operator types takes the window's focus,
+// not the field's: the half-typed text is not committed (a job that then
+// recomputes the origin must not take it), and it commits once the operator
+// leaves the field.
+TEST_F(FieldTest, ABoxOrMenuOpeningWhileTypingCommitsNothing)
+{
+    for (const Interruption &interruption : kInterruptions) {
+        SCOPED_TRACE(interruption.name);
+        form.jigX[4] = 104;
+        form.positionType = 4;
+        form.updateOrigin();
+        form.Edit1->setFocus();
+        form.Edit1->clear();
+        QTest::keyClicks(form.Edit1, QStringLiteral("1"));
+        form.settingsDirty = false;
+
+        interruption.happen(form);
+        EXPECT_TRUE(form.Edit1->hasFocus());
+        EXPECT_EQ(form.refX, 104.0);
+        EXPECT_EQ(form.jigX[4], 104.0);
+        EXPECT_EQ(form.Edit1->text(), QStringLiteral("1"));
+        EXPECT_FALSE(form.settingsDirty);
+
+        QTest::keyClicks(form.Edit1, QStringLiteral("2.5"));
+        QTest::keyClick(form.Edit1, Qt::Key_Tab);
+        EXPECT_EQ(form.refX, 12.5);
+        EXPECT_EQ(form.jigX[4], 12.5);
+        EXPECT_TRUE(form.settingsDirty);
+    }
 }
 
 void commit(QLineEdit *edit, const char *text)

@@ -182,6 +182,30 @@ TEST_F(PositioningTest, PageChangeRecomputesTheOriginAndSaysSo)
     EXPECT_DOUBLE_EQ(form.originX, 32.5);
 }
 
+// Clicking a page's tab takes the focus, so a reference point typed just
+// before is committed first and the page change recomputes the origin from
+// it, instead of writing the previous value over the typed text.
+TEST_F(PositioningTest, ClickingATabCommitsTheFieldBeforeThePageChange)
+{
+    form.Edit1->setFocus();
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, QStringLiteral("12.5"));
+    resetMarks();
+
+    const QRect tab = form.PageControl1->tabBar()->tabRect(1);
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
+                      form.PageControl1->tabBar()->mapTo(&form, tab.center()));
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet2);
+    EXPECT_FALSE(form.Edit1->hasFocus());
+    EXPECT_EQ(form.refX, 12.5);
+    EXPECT_EQ(form.jigX[4], 12.5);
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));
+    EXPECT_DOUBLE_EQ(form.originX, 5.0);
+    EXPECT_TRUE(form.settingsDirty);
+    EXPECT_EQ(logLines(), QStringList({"P4 X = 12.500 Y = 240.000", "S5 X = 5.000 Y = 235.000",
+                                       "Gen Base Posn"}));
+}
+
 struct MeasureRow {
     QPushButton *TQmLaserForm1::*button;
     double headX, headY;

@@ -1,7 +1,10 @@
 // The seal image queue through the window: the thumbnail row, selection and
 // deletion, the timer tick in both modes, and files that cannot be read.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -115,6 +118,30 @@ TEST_F(QueueWindow, SelectionAndDeletionActOnTheFileTheThumbnailShows)
     form.DEL2->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP"}));
     EXPECT_EQ(form.thumbCount, 1);
+}
+
+// The timer goes on while a thumbnail's pop-up menu is open; an import that
+// arrives meanwhile sorts before the files shown and moves them along the
+// row. The menu's delete still reaches the file it was opened on.
+TEST_F(QueueWindow, DeleteFromAMenuOpenDuringARefreshReachesTheFileItWasOpenedOn)
+{
+    showForm();
+    queueFile("QMLA@998.BMP");
+    queueFile("QMLA@999.BMP");
+    form.FormActivate();
+    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@999.BMP"));
+
+    rightClick(form.Image3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupMenu2));
+    form.nextImportNumber = 997;
+    writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
+    tick(2);
+    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@998.BMP"));
+    form.DEL2->trigger();
+    form.PopupMenu2->close();
+
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@997.BMP", "QMLA@998.BMP"}));
+    EXPECT_EQ(form.thumbCount, 2);
 }
 
 TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
@@ -343,6 +370,33 @@ TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@002.BMP"}));
     EXPECT_EQ(form.queueBusy, 0);
     EXPECT_EQ(form.idleTicks, 0);
+}
+
+// The prompt takes the window's focus while the operator is typing a
+// reference point: the job engraves at the calibrated jig point, not at the
+// half-typed one.
+TEST_F(AutomaticMode, PromptWhileTypingAReferencePointEngravesAtTheCalibratedPoint)
+{
+    showForm();
+    form.Edit1->setFocus();
+    form.Edit1->clear();
+    QTest::keyClicks(form.Edit1, QStringLiteral("1"));
+    const double calibrated = form.jigX[form.positionType];
+    boxes.onBox = [this] {
+        // A modal box becomes the active window until it is closed.
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.hide();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    };
+
+    engraveArrival("SEAL@001.BMP");
+    ASSERT_EQ(promptCount(), 1);
+    EXPECT_EQ(form.jigX[form.positionType], calibrated);
+    EXPECT_DOUBLE_EQ(form.originX, calibrated - form.sealWidth * 0.5);
 }
 
 TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
