@@ -84,4 +84,15 @@ void FormTest::clickAt(QWidget *control, Qt::MouseButton button)
     QTest::mouseClick(form.windowHandle(), button, {}, at);
 }
 
+void activateAnotherWindowBriefly(QWidget &form)
+{
+    QWidget box;
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.hide();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
 }  // namespace qmtest

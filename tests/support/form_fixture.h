@@ -90,4 +90,8 @@ protected:
     TQmLaserForm1 form;
 };
 
+// Another window becomes the active one for a moment, as a modal message box
+// does, then the form is active again.
+void activateAnotherWindowBriefly(QWidget &form);
+
 }  // namespace qmtest

@@ -189,13 +189,7 @@ struct Interruption {
 // A message box: another window becomes the active one, then closes.
 void otherWindowActive(TQmLaserForm1 &form)
 {
-    QWidget box;
-    box.show();
-    QApplication::setActiveWindow(&box);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
-    box.hide();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    qmtest::activateAnotherWindowBriefly(form);
 }
 
 // A thumbnail's pop-up menu opens and is dismissed.

@@ -382,16 +382,8 @@ TEST_F(AutomaticMode, PromptWhileTypingAReferencePointEngravesAtTheCalibratedPoi
     form.Edit1->clear();
     QTest::keyClicks(form.Edit1, QStringLiteral("1"));
     const double calibrated = form.jigX[form.positionType];
-    boxes.onBox = [this] {
-        // A modal box becomes the active window until it is closed.
-        QWidget box;
-        box.show();
-        QApplication::setActiveWindow(&box);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
-        box.hide();
-        QApplication::setActiveWindow(&form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    };
+    // A modal box becomes the active window until it is closed.
+    boxes.onBox = [this] { qmtest::activateAnotherWindowBriefly(form); };
 
     engraveArrival("SEAL@001.BMP");
     ASSERT_EQ(promptCount(), 1);
