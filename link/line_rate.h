@@ -1,0 +1,17 @@
+// The speed of the serial line to the machine: 19200 baud, 8 data bits, no
+// parity, 1 stop bit, so 10 bits a byte on the wire.
+#pragma once
+
+#include <cstdint>
+
+namespace qm::link {
+
+constexpr int kLineBytesPerSecond = 1920;
+
+// Seconds the line needs to carry `bytes`.
+constexpr double lineSeconds(uint64_t bytes)
+{
+    return static_cast<double>(bytes) / kLineBytesPerSecond;
+}
+
+}  // namespace qm::link
