@@ -375,6 +375,11 @@ void TQmLaserForm1::buildControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // Beside the bar, which makes room for it while a job runs.
+    StopButton = makeButton(this, QString::fromUtf8("停止"), 665, 376, 80, 26);
+    StopButton->setObjectName(QStringLiteral("StopButton"));
+    StopButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    StopButton->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(3000);
@@ -452,6 +457,7 @@ void TQmLaserForm1::connectHandlers()
     connect(Button3, &QPushButton::clicked, this, &TQmLaserForm1::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TQmLaserForm1::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TQmLaserForm1::Button5Click);
+    connect(StopButton, &QPushButton::clicked, this, &TQmLaserForm1::StopButtonClick);
     connect(DoubleSpeedR, &QCheckBox::clicked, this, &TQmLaserForm1::DoubleSpeedRClick);
 
     void (TQmLaserForm1::*const bitBtnClicks[18])() = {
@@ -508,6 +514,8 @@ bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)
         return false;  // the key is passed on
     }
     const auto thumb = std::find(thumbImages.begin(), thumbImages.end(), watched);
+    if (thumb != thumbImages.end() && jobRunning)
+        return event->type() == QEvent::MouseButtonRelease;  // the job's file stays the selection
     if (thumb != thumbImages.end() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         thumbnailClick(static_cast<int>(thumb - thumbImages.begin()));  // Image2Click .. Image9Click

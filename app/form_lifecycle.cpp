@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QPlainTextEdit>
-#include <QSerialPort>
+#include "link/machine_port.h"
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>

@@ -150,4 +150,27 @@ void showError(QWidget *parent, const QString &text)
     QMessageBox::critical(parent, QString(), text);
 }
 
+namespace {
+
+QuestionHook &questionHook()
+{
+    static QuestionHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void setQuestionHook(QuestionHook hook)
+{
+    questionHook() = std::move(hook);
+}
+
+bool askYesNo(QWidget *parent, const QString &text)
+{
+    if (questionHook())
+        return questionHook()(text);
+    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 }  // namespace qm::platform

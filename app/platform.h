@@ -55,4 +55,10 @@ void showInformation(QWidget *parent, const QString &caption, const QString &tex
 // The standard error box.
 void showError(QWidget *parent, const QString &text);
 
+// A question with Yes and No, No the default. With a hook installed (tests),
+// the hook answers instead of the operator.
+using QuestionHook = std::function<bool(const QString &text)>;
+void setQuestionHook(QuestionHook hook);
+bool askYesNo(QWidget *parent, const QString &text);
+
 }  // namespace qm::platform

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "link/job_stream.h"
+#include "link/line_rate.h"
 #include "link/move_sink.h"
 #include "jobs/row_direction.h"
 #include "panel/arrival_watch.h"
@@ -33,9 +35,13 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSerialPort;
+class QCloseEvent;
 class QTabWidget;
 class QTimer;
+
+namespace qm::link {
+class MachinePort;
+}
 
 // Records of one full chunk of the move buffer.
 constexpr int kChunkRecords = 400;
@@ -96,6 +102,7 @@ public:
     QLineEdit *Edit10 = nullptr, *Edit11 = nullptr;
     QCheckBox *DoubleSpeedR = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *StopButton = nullptr;  // "停止": shown while a job streams
     QTimer *Timer1 = nullptr;
 
     // Families, in index order (filled with the controls above).
@@ -135,11 +142,17 @@ public:
         uint32_t readInterval = 0, readMultiplier = 0, readConstant = 0, writeMultiplier = 0,
                  writeConstant = 0;
     } commTimeouts;
-    std::unique_ptr<QSerialPort> portHandle;
+    std::unique_ptr<qm::link::MachinePort> portHandle;
     uint32_t bytesWritten = 0;
     QString portName;                  // port box text of the open port, for the log
     int linkOperationDepth = 0;        // > 0 while a motion operation sends its packets
     bool linkOperationFailed = false;  // a write of that operation failed: drop the rest
+    // The rate that jobs are paced at: the line's. Tests that look only at
+    // what a job sends raise it, so that their fake machine need not be slow.
+    int linePace = qm::link::kLineBytesPerSecond;
+    bool jobRunning = false;                        // a job streams; the window waits for it
+    qm::link::StreamControl *runningJob = nullptr;  // its control block, while it streams
+    bool closeAfterJob = false;                     // the operator closed the window during a job
 
     // Settings (app/ loads and saves them; the owning subsystems change them).
     int autoMode = 0;
@@ -221,7 +234,16 @@ public:
     void addPixelMove(int cut, int px, int py) override;
     void addPixelPowerMove(int kind, int px, int py, int power) override;
     void addSealMove(int cut, double x, double y);
-    void sendJob();
+    // Sends the job built since startRecords while the window stays alive,
+    // and says whether it went out whole, was stopped or failed.
+    qm::link::StreamResult sendJob();
+    // Streams bytes to the machine on a worker thread, the event loop running.
+    qm::link::StreamResult streamToMachine(const qm::link::JobBytes &job);
+    // Log line and box for a job that did not go out whole; in automatic mode
+    // also switches to manual mode. `keptFile` names the seal image kept.
+    void reportUnfinishedJob(const qm::link::StreamResult &result, const QString &keptFile);
+    void showJobControls(bool running);
+    void StopButtonClick();  // also Esc while a job runs
     void Button2Click();   // manual dot
     void Button3Click();   // outline
     void BitBtn14Click();  // standby position
@@ -231,8 +253,9 @@ public:
     // ------------------------------------------------------------------
     // What became of a seal image job. The caller deletes the file after
     // Engraved and FileMissing; a Refused file (not a usable seal image, or no
-    // encoder to send it) is kept, and the reason was shown.
-    enum class SealJobOutcome { Engraved, FileMissing, Refused };
+    // encoder to send it) is kept, and the reason was shown; so is the file of
+    // an Unfinished job (stopped, or the line failed), which was reported.
+    enum class SealJobOutcome { Engraved, FileMissing, Refused, Unfinished };
     SealJobOutcome engraveSealImage(bool prompt);
     // The rasters read sourceBitmap as 1 bit per pixel, dark palette entries
     // kept and light ones burned; the grade map goes to workBitmap.
@@ -351,6 +374,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -53,6 +53,8 @@ void TQmLaserForm1::chooseSealSize(int size)
 
 void TQmLaserForm1::Button1Click()
 {
+    if (jobRunning)
+        return;  // one job at a time; its controls are disabled meanwhile
     if (!encoderReady("demo seal job")) {
         qm::platform::showError(this, QString::fromUtf8("無法雕刻展示印章：雕刻指令程式庫 QmParam 未載入。"));
         return;
@@ -74,5 +76,7 @@ void TQmLaserForm1::Button1Click()
     engraveRows(*this, slope, !slope && doubleSpeed == 1 ? 2 : 1);
     sourceBitmap.reset();
     workBitmap = {};
-    sendJob();
+    const qm::link::StreamResult sent = sendJob();
+    if (!sent.whole())
+        reportUnfinishedJob(sent, QString());
 }

@@ -85,8 +85,12 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     sourceBitmap.reset();
     workBitmap = {};
 
-    sendJob();
-    saveSettingsOrReport();  // a store that fails is reported; the job has been sent
+    const qm::link::StreamResult sent = sendJob();
+    saveSettingsOrReport();  // a store that fails is reported; the job has ended either way
+    if (!sent.whole()) {
+        reportUnfinishedJob(sent, path);
+        return SealJobOutcome::Unfinished;
+    }
     return SealJobOutcome::Engraved;
 }
 
@@ -103,10 +107,13 @@ RowDirection TQmLaserForm1::rasterVerticalRow(int row, RowDirection direction)
 
 void TQmLaserForm1::Button4Click()
 {
+    if (jobRunning)
+        return;  // one job at a time; its controls are disabled meanwhile
     // A message box inside the job runs the event loop: no queue tick may
     // start a second job meanwhile.
     const QScopedValueRollback<int> busy(queueBusy, 1);
-    if (engraveSealImage(false) == SealJobOutcome::Refused)
+    const SealJobOutcome outcome = engraveSealImage(false);
+    if (outcome == SealJobOutcome::Refused || outcome == SealJobOutcome::Unfinished)
         return;  // the operator's file stays for another try
     if (!currentFile.isEmpty())
         QFile::remove(currentFile);

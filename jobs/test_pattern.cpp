@@ -6,6 +6,8 @@
 
 void TQmLaserForm1::Button5Click()
 {
+    if (jobRunning)
+        return;  // one job at a time; its controls are disabled meanwhile
     if (!qm::jobs::isUsableTestPitch(testPitch)) {
         qm::platform::showError(this, qm::jobs::testPitchRefusal(testPitch));
         return;
@@ -18,5 +20,7 @@ void TQmLaserForm1::Button5Click()
     updateOrigin();
     for (const qm::jobs::SealMove &move : qm::jobs::testPatternMoves(sealWidth, sealHeight, testPitch))
         addSealMove(move.cut, move.x, move.y);
-    sendJob();
+    const qm::link::StreamResult sent = sendJob();
+    if (!sent.whole())
+        reportUnfinishedJob(sent, QString());
 }

@@ -2,9 +2,22 @@
 #include "app/qmlaserform.h"
 #include "link/move_records.h"
 
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
+#include <thread>
+
+#include "app/platform.h"
+#include "link/machine_port.h"
 
 namespace {
 
@@ -35,10 +48,51 @@ MoveRecord &appendRecord(TQmLaserForm1 &form)
     return record;
 }
 
-void showProgress(QProgressBar &bar, int value)
+// Time left on the line, as minutes and seconds ("02:41"), hours first
+// beyond an hour.
+QString timeLeftText(std::size_t bytes)
 {
-    bar.setValue(value);
-    bar.repaint();  // the job holds the thread: paint now, not at the next event loop
+    const auto seconds = static_cast<long long>(qm::link::lineSeconds(bytes) + 0.5);
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void showProgress(QProgressBar &bar, std::size_t handed, std::size_t total)
+{
+    bar.setValue(static_cast<int>(handed));
+    bar.setFormat(timeLeftText(total - std::min(handed, total)));
+}
+
+// The bytes of the job in the move buffer and the chunk list, framed as one
+// process with one group of mode 3, each encoder call covering at most one
+// chunk.
+qm::link::JobBytes encodeJob(TQmLaserForm1 &form)
+{
+    qm::link::JobBytes job;
+    const auto put = [&form](std::vector<uint8_t> &to, int32_t count) {
+        to.insert(to.end(), form.packetBuffer, form.packetBuffer + std::max(count, 0));
+    };
+    const ProcessRecord process = qm::link::jobProcess();
+    put(job.body, form.processStartFn(&process, form.packetBuffer));
+    const GroupRecord group = qm::link::jobGroup(form.lowPower, form.highPower, 3, form.speed);
+    put(job.body, form.groupStartFn(&group, form.packetBuffer));
+    for (const auto &chunk : form.chunkList)
+        put(job.body, form.moveToFn(chunk->data(), kChunkRecords, form.packetBuffer));
+    if (form.moveCount > 0)
+        put(job.body, form.moveToFn(form.moveBuffer, static_cast<uint32_t>(form.moveCount), form.packetBuffer));
+    put(job.tail, form.groupEndFn(form.packetBuffer));
+    put(job.tail, form.processEndFn(form.packetBuffer));
+    return job;
+}
+
+qm::link::StreamResult notSent(std::size_t total, std::string reason)
+{
+    return {.outcome = qm::link::StreamResult::Outcome::Failed, .sent = 0, .total = total,
+            .reason = std::move(reason)};
 }
 
 }  // namespace
@@ -103,28 +157,130 @@ void TQmLaserForm1::addSealMove(int cut, double x, double y)
     appendRecord(*this) = qm::link::moveTo(cut, originX + x, originY + y);
 }
 
-void TQmLaserForm1::sendJob()
+qm::link::StreamResult TQmLaserForm1::sendJob()
 {
+    qm::link::StreamResult result = notSent(0, "QmParam.dll not bound");
     if (encoderReady("sendJob")) {
-        const LinkOperation operation(*this);
-        const int chunks = static_cast<int>(chunkList.size());
-        ProgressBar1->setValue(0);
-        ProgressBar1->setRange(0, chunks);
-        openJob(3);
-        for (int i = 0; i < chunks; ++i) {
-            writePort(packetBuffer, moveToFn(chunkList[i]->data(), kChunkRecords, packetBuffer));
-            showProgress(*ProgressBar1, i);
-        }
-        if (moveCount > 0)
-            writePort(packetBuffer, moveToFn(moveBuffer, static_cast<uint32_t>(moveCount), packetBuffer));
-        closeJob();
-        // An empty range would show Qt's busy indicator on an idle bar.
-        ProgressBar1->setMaximum(std::max(chunks, 1));
-        showProgress(*ProgressBar1, 0);
+        const qm::link::JobBytes job = encodeJob(*this);
+        processOpen = 1;
+        // The job's records are spent once encoded.
+        chunkList.clear();
+        chunkList.shrink_to_fit();
+        result = streamToMachine(job);
     }
-    // The job's records are spent either way.
     chunkList.clear();
     chunkList.shrink_to_fit();
+    return result;
+}
+
+qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &job)
+{
+    if (jobRunning)
+        return notSent(job.size(), "another job is running");
+    if (portOpen && !portHandle->isOpen())
+        closePort();  // closed under us (device gone): open it afresh
+    if (!portOpen)
+        openPort();
+    if (!portOpen)
+        return notSent(job.size(), "the port cannot be opened");
+
+    qm::link::StreamControl control;
+    qm::link::StreamResult result;
+    QEventLoop waiting;
+    ProgressBar1->setRange(0, std::max(static_cast<int>(job.size()), 1));
+    showProgress(*ProgressBar1, 0, job.size());
+    runningJob = &control;
+    jobRunning = true;
+    showJobControls(true);
+    std::thread streaming([&] {
+        result = qm::link::streamJob(*portHandle, job, control, linePace);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer progress;
+    progress.setInterval(50);
+    QObject::connect(&progress, &QTimer::timeout, this,
+                     [&] { showProgress(*ProgressBar1, control.handed.load(), job.size()); });
+    progress.start();
+    waiting.exec();
+    streaming.join();
+    progress.stop();
+
+    showProgress(*ProgressBar1, result.sent, job.size());
+    runningJob = nullptr;
+    jobRunning = false;
+    showJobControls(false);
+    ProgressBar1->setValue(0);
+    if (result.outcome == qm::link::StreamResult::Outcome::Failed)
+        closePort();  // the next operation opens the device afresh
+    if (closeAfterJob)
+        QTimer::singleShot(0, this, &QWidget::close);
+    return result;
+}
+
+void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, const QString &keptFile)
+{
+    const QString line =
+        result.outcome == qm::link::StreamResult::Outcome::Stopped
+            ? QStringLiteral("stopped by the operator after %1 of %2 bytes").arg(result.sent).arg(result.total)
+            : QStringLiteral("%1: write failed (%2) after %3 of %4 bytes")
+                  .arg(portName, QString::fromStdString(result.reason))
+                  .arg(result.sent)
+                  .arg(result.total);
+    addLog(line);
+    // Nothing more may be engraved by itself until the operator has looked
+    // at the machine.
+    const bool wasAutomatic = RadioButton1->isChecked();
+    if (wasAutomatic) {
+        RadioButton2->setChecked(true);
+        addLog(QStringLiteral("Automatic mode switched off"));
+    }
+    if (result.outcome == qm::link::StreamResult::Outcome::Stopped)
+        return;  // the operator knows
+    QString text = QString::fromUtf8("雕刻未完成：%1").arg(line);
+    if (!keptFile.isEmpty())
+        text += QString::fromUtf8("\n印章圖檔保留在原處：%1").arg(QDir::toNativeSeparators(keptFile));
+    if (wasAutomatic)
+        text += QString::fromUtf8("\n已切換為手動模式，請檢查雕刻機後再開始。");
+    qm::platform::showError(this, text);
+}
+
+void TQmLaserForm1::showJobControls(bool running)
+{
+    // Everything that starts a motion or a job, changes the port or a
+    // setting, or picks another file waits; the page tabs, the preview and
+    // the log stay usable.
+    for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control != PageControl1 && control != ProgressBar1 && control != StopButton && control != Image1 &&
+            control != Memo1)
+            control->setEnabled(!running);
+    }
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})
+        page->setEnabled(!running);
+    ProgressBar1->setTextVisible(running);
+    const int fullWidth = StopButton->geometry().right() + 1 - ProgressBar1->x();
+    ProgressBar1->resize(running ? StopButton->x() - 8 - ProgressBar1->x() : fullWidth, ProgressBar1->height());
+    StopButton->setVisible(running);
+}
+
+void TQmLaserForm1::StopButtonClick()
+{
+    if (runningJob)
+        runningJob->stopRequested.store(true);
+}
+
+void TQmLaserForm1::closeEvent(QCloseEvent *event)
+{
+    if (!jobRunning) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();  // closed once the job has ended
+    if (closeAfterJob)
+        return;
+    if (qm::platform::askYesNo(this, QString::fromUtf8("雕刻進行中。要停止雕刻並關閉程式嗎？"))) {
+        closeAfterJob = true;
+        StopButtonClick();
+    }
 }
 
 void TQmLaserForm1::Button2Click()

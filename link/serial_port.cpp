@@ -3,96 +3,9 @@
 #include "app/qmlaserform.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QSerialPort>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/file.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-// The port of the link. On Windows it is opened without sharing. Elsewhere
-// QSerialPort's lock file only stops programs that honour it, and its
-// exclusive-mode ioctl does not stop root, so the device is also locked with
-// flock, as other serial tools lock it.
-//
-// QSerialPort also puts back, at once, the line settings it found on opening
-// when it closes, and the system may then still be sending the tail of a job
-// (the port closes after every seal-image job): a change of speed at that
-// moment garbles those bytes. So on Unix the device is held through a
-// descriptor of our own as well, locked, for as long as the port is open; the
-// port is opened once to check that the device is free and to learn the line
-// it sets, and then again from that line, so that the settings it puts back
-// on closing are the ones in use. The system sends what it still holds, at
-// 19200, when our descriptor (the last one) closes.
-class MachinePort : public QSerialPort {
-public:
-    MachinePort() = default;
-    MachinePort(const MachinePort &) = delete;
-    MachinePort &operator=(const MachinePort &) = delete;
-    ~MachinePort() override
-    {
-        if (isOpen())
-            close();
-#ifdef Q_OS_UNIX
-        if (lineFd_ >= 0)
-            ::close(lineFd_);  // also releases the lock
-#endif
-    }
-
-    // Opens the device named by portName() write-only, at the settings made
-    // with the setters; false when it cannot be opened or is held elsewhere.
-    bool openForMachine()
-    {
-#ifdef Q_OS_UNIX
-        if (!lockLine() || !open(QIODevice::WriteOnly))
-            return false;
-        termios machineLine{};
-        const bool known = ::tcgetattr(lineFd_, &machineLine) == 0;
-        close();  // nothing was sent yet: the line may go back for a moment
-        if (!known || ::tcsetattr(lineFd_, TCSANOW, &machineLine) != 0)
-            return false;
-#endif
-        return open(QIODevice::WriteOnly);
-    }
-
-private:
-#ifdef Q_OS_UNIX
-    // Our descriptor of the device, locked; false when the device cannot be
-    // opened or another program holds the lock.
-    bool lockLine()
-    {
-        // The device path as QSerialPort makes it from the port name.
-        QString location = portName();
-        if (!location.contains(QLatin1String("/dev/")))
-            location.prepend(QLatin1String("/dev/"));
-        const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return false;
-        }
-        lineFd_ = fd;
-        return true;
-    }
-
-    int lineFd_ = -1;
-#endif
-};
-
-QString failureReason(const QSerialPort &port, int timeoutMs)
-{
-    if (port.error() == QSerialPort::TimeoutError)
-        return QStringLiteral("no progress in %1 ms").arg(timeoutMs);
-    return port.errorString();
-}
-
-}  // namespace
+#include "link/job_stream.h"
+#include "link/machine_port.h"
 
 void TQmLaserForm1::openPort()
 {
@@ -104,7 +17,7 @@ void TQmLaserForm1::openPort()
     const QString text = ComboBox1->currentText();
     if (text.isEmpty())
         return;
-    auto port = std::make_unique<MachinePort>();
+    auto port = std::make_unique<qm::link::MachinePort>();
     port->setPortName(qm::platform::serialDeviceName(text));
     port->setBaudRate(commState.baudRate);
     port->setDataBits(QSerialPort::Data8);
@@ -128,8 +41,8 @@ void TQmLaserForm1::openPort()
 
 void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
 {
-    if (linkOperationFailed)
-        return;
+    if (linkOperationFailed || jobRunning)
+        return;  // a failing operation's rest, or a job owns the line
     if (portOpen && !portHandle->isOpen())
         closePort();  // closed under us (device gone): open it afresh
     if (!portOpen)
@@ -137,33 +50,31 @@ void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
     if (!portOpen || count <= 0)
         return;
 
-    const int timeoutMs = static_cast<int>(commTimeouts.writeConstant);
-    QString failure;
-    if (portHandle->write(reinterpret_cast<const char *>(buffer), count) != count)
-        failure = portHandle->errorString();
-    // Each wait returns once the system has taken some of the bytes, or fails
-    // when it took none within the time-out or the device reports an error.
-    while (failure.isEmpty() && portHandle->bytesToWrite() > 0) {
-        const qint64 pending = portHandle->bytesToWrite();
-        if (!portHandle->waitForBytesWritten(timeoutMs))
-            failure = failureReason(*portHandle, timeoutMs);
-        bytesWritten = static_cast<uint32_t>(pending - portHandle->bytesToWrite());
-    }
-    if (failure.isEmpty())
+    // The same pace and failure rules as a job, on this thread: a direct
+    // command is a few dozen bytes, within the lead the line allows at once.
+    qm::link::JobBytes bytes;
+    bytes.body.assign(buffer, buffer + count);
+    qm::link::StreamControl control;
+    const qm::link::StreamResult result = qm::link::streamJob(*portHandle, bytes, control, linePace);
+    bytesWritten = static_cast<uint32_t>(result.sent);
+    if (result.whole())
         return;
 
-    const qint64 dropped = portHandle->bytesToWrite();
     const QString name = portName;
     closePort();
-    addLog(QStringLiteral("%1: write failed (%2); port closed, %3 bytes dropped").arg(name, failure).arg(dropped));
-    // The rest of a failing job would only pay the time-out again, packet
-    // after packet: drop it. The next operation opens the port afresh.
+    addLog(QStringLiteral("%1: write failed (%2); port closed, %3 bytes dropped")
+               .arg(name, QString::fromStdString(result.reason))
+               .arg(result.total - result.sent));
+    // The rest of a failing operation would only pay the time-out again,
+    // packet after packet: drop it. The next operation opens the port afresh.
     if (linkOperationDepth > 0)
         linkOperationFailed = true;
 }
 
 void TQmLaserForm1::closePort()
 {
+    if (jobRunning)
+        return;  // the job's thread writes to it; the job closes it when it ends
     if (portOpen)
         portHandle.reset();  // closing the device also releases its locks
     portOpen = 0;

@@ -112,6 +112,10 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         // arrival pattern.
         setArrivalAside(form, arrival.path);
         return;
+    case Outcome::Unfinished:
+        // Reported, and automatic mode is off: the file stays where it is,
+        // and manual mode queues it for another try.
+        return;
     case Outcome::FileMissing:
         if (QFileInfo::exists(arrival.path))
             reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法開啟，未雕刻"));
@@ -148,7 +152,7 @@ void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
 // One tick: at most one arrival, the arrival folder before the import folder.
 void TQmLaserForm1::Timer1Timer()
 {
-    if (queueBusy)
+    if (queueBusy || jobRunning)
         return;
     queueBusy = 1;
     const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });

@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -97,6 +98,7 @@ void BM_BuildAndSendJob(benchmark::State &state)
     qmtest::MachinePty machine;
     machine.discardArrivals();
     form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
+    form.linePace = std::numeric_limits<int>::max();  // as fast as the machine takes bytes
 
     std::size_t recordHeap = 0;
     for (auto _ : state) {

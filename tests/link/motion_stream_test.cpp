@@ -8,16 +8,8 @@
 namespace linktest {
 namespace {
 
-// Counts the encoder's move calls and what the progress bar showed at each.
-struct MoveCall {
-    uint32_t records;
-    int progressMaximum;
-    bool operator==(const MoveCall &) const = default;
-};
-void PrintTo(const MoveCall &call, std::ostream *out)
-{
-    *out << "{" << call.records << " records, maximum " << call.progressMaximum << "}";
-}
+// The records of each of the encoder's move calls.
+using MoveCall = uint32_t;
 
 class MotionTest : public LinkTest {
 protected:
@@ -32,7 +24,7 @@ protected:
 
     static int32_t countingMoveTo(const MoveRecord *records, uint32_t count, uint8_t *out)
     {
-        watched->calls.push_back({count, watched->form.ProgressBar1->maximum()});
+        watched->calls.push_back(count);
         return watched->realMoveTo(records, count, out);
     }
 
@@ -72,20 +64,21 @@ TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
     EXPECT_EQ(form.moveCount, shape.buffered);
     EXPECT_EQ(form.moveCursor, form.moveBuffer + shape.buffered);
 
-    form.sendJob();
-    EXPECT_EQ(steps(machine->drain()), concat({framingHead(kJobModeCode), moves, framingTail()}));
+    EXPECT_TRUE(form.sendJob().whole());
+    const std::vector<uint8_t> bytes = machine->drain();
+    EXPECT_EQ(steps(bytes), concat({framingHead(kJobModeCode), moves, framingTail()}));
     EXPECT_EQ(calls, shape.calls);
     EXPECT_EQ(form.ProgressBar1->value(), 0);
-    EXPECT_GT(form.ProgressBar1->maximum(), 0) << "an idle bar, not the busy indicator of an empty range";
+    EXPECT_EQ(form.ProgressBar1->maximum(), int(bytes.size())) << "the bar ran over the job's bytes";
     EXPECT_TRUE(form.chunkList.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobShapeTest,
                          ::testing::Values(JobShape{0, 0, 0, {}},
-                                           JobShape{400, 0, 400, {{400, 0}}},
-                                           JobShape{401, 1, 1, {{400, 1}, {1, 1}}},
-                                           JobShape{800, 1, 400, {{400, 1}, {400, 1}}},
-                                           JobShape{1201, 3, 1, {{400, 3}, {400, 3}, {400, 3}, {1, 3}}}),
+                                           JobShape{400, 0, 400, {400}},
+                                           JobShape{401, 1, 1, {400, 1}},
+                                           JobShape{800, 1, 400, {400, 400}},
+                                           JobShape{1201, 3, 1, {400, 400, 400, 1}}),
                          [](const auto &info) { return "Records" + std::to_string(info.param.records); });
 
 TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
@@ -144,7 +137,7 @@ TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
     const std::vector<Step> rectangle = {travel(30000, 40000), cut(42120, 40000), cut(42120, 52120),
                                          cut(30000, 52120), cut(30000, 40000)};
     EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
-    EXPECT_EQ(calls, (std::vector<MoveCall>{{5, form.ProgressBar1->maximum()}}));
+    EXPECT_EQ(calls, (std::vector<MoveCall>{5}));
 
     // Every outline is framed, whatever went before.
     form.Button3Click();

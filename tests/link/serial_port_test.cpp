@@ -286,14 +286,15 @@ TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
 {
     buildLargeJob(form, 100000);  // about 1.1 MB
     machine->closeLeaderAfter(20000);
-    form.sendJob();
+    const qm::link::StreamResult result = form.sendJob();
 
+    EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
+    EXPECT_GE(result.sent, 20000u) << "the machine's bytes, and what the system held for it";
+    EXPECT_LT(result.sent, 40000u) << "the device fails at the first write after the machine went";
+    EXPECT_GT(result.total, 1'000'000u);
     EXPECT_EQ(machine->received(), 20000u);
     EXPECT_EQ(form.portOpen, 0);
-    const QStringList lines = log();
-    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines.mid(0, 2), openedLog(*machine));
-    EXPECT_TRUE(lines[2].startsWith(portText(*machine) + QStringLiteral(": write failed ("))) << lines[2].toStdString();
+    EXPECT_EQ(log(), openedLog(*machine)) << "the job's caller reports it";
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(form.chunkList.empty());
 
@@ -301,22 +302,19 @@ TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
     usePort(fresh);
     form.moveHeadTo(1.0, 2.0);
     EXPECT_EQ(steps(fresh.drain()), std::vector<Step>{travel(1000, 2000)});
-    EXPECT_EQ(log().mid(3), openedLog(fresh));
+    EXPECT_EQ(log().mid(2), openedLog(fresh));
 }
 
 TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
 {
     buildLargeJob(form, 50000);  // about 550 KB, well past what the line buffers
     machine->stopReadingAfter(10000);
-    form.sendJob();
+    const qm::link::StreamResult result = form.sendJob();
 
+    EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
+    EXPECT_TRUE(result.reason.starts_with("no progress in ")) << result.reason;
     EXPECT_EQ(form.portOpen, 0);
-    const QStringList lines = log();
-    ASSERT_EQ(lines.size(), 3) << "one failure, and no attempt to reopen during the job: "
-                               << lines.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lines.mid(0, 2), openedLog(*machine));
-    EXPECT_TRUE(lines[2].startsWith(portText(*machine) + QStringLiteral(": write failed (no progress in 1000 ms)")))
-        << lines[2].toStdString();
+    EXPECT_EQ(log(), openedLog(*machine)) << "no attempt to reopen during the job";
 }
 
 }  // namespace

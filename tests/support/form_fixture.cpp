@@ -36,6 +36,9 @@ std::vector<RecordedBox> RecordedBoxes::ofKind(qm::platform::BoxKind kind) const
 FormTest::FormTest()
 {
     form.Timer1->stop();
+    // Tests of what a job sends do not wait for the line's real speed; the
+    // tests of the line itself set it back and slow the machine down too.
+    form.linePace = kFastLinePace;
 }
 
 void FormTest::showForm()

@@ -56,6 +56,10 @@ private:
     std::vector<RecordedBox> boxes_;
 };
 
+// The pace of jobs in tests that look only at what a job sends: far above
+// the line's 1920 bytes a second.
+constexpr int kFastLinePace = 100'000'000;
+
 // A window built with the fixture, its timer stopped so that only the test
 // ticks it. The window goes before the machine, so that it closes its port
 // on a live line.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace qmtest {
@@ -18,6 +19,10 @@ namespace {
 
 // How long the line must stay silent before drain() takes it as finished.
 constexpr int kQuietMs = 50;
+// A machine at a set rate takes at most this many bytes at once, as a
+// serial receiver's buffer does, and checks the line this often.
+constexpr double kRateBurstBytes = 16;
+constexpr auto kRateStep = std::chrono::milliseconds(2);
 
 void makeRaw(int fd)
 {
@@ -54,9 +59,14 @@ MachinePty::~MachinePty()
 void MachinePty::readLoop(std::stop_token stop)
 {
     std::vector<uint8_t> block(64 * 1024);
+    // The bytes the line may carry at the set rate, up to a receiver's buffer.
+    double credit = kRateBurstBytes;
+    auto creditAt = std::chrono::steady_clock::now();
+    auto quietSince = creditAt;
     while (!stop.stop_requested()) {
         uint64_t request = 0;
         std::size_t room = block.size();
+        int rate = 0;
         {
             std::unique_lock lock(mutex_);
             if (!leaderClosed_ && (closeNow_ || (closeAt_ && received_ >= *closeAt_))) {
@@ -75,16 +85,38 @@ void MachinePty::readLoop(std::stop_token stop)
             for (const auto &limit : {closeAt_, stopAt_})
                 if (limit)
                     room = std::min(room, *limit - received_);
+            rate = readRate_;
+        }
+        if (rate > 0) {
+            std::this_thread::sleep_for(kRateStep);
+            const auto now = std::chrono::steady_clock::now();
+            credit = std::min(credit + std::chrono::duration<double>(now - creditAt).count() * rate, kRateBurstBytes);
+            creditAt = now;
+            room = std::min(room, static_cast<std::size_t>(credit));
+            if (room == 0)
+                continue;
         }
         pollfd line{.fd = leader_, .events = POLLIN, .revents = 0};
-        const int ready = ::poll(&line, 1, kQuietMs);
+        const int ready = ::poll(&line, 1, rate > 0 ? 0 : kQuietMs);
         const ssize_t got = ready > 0 ? ::read(leader_, block.data(), room) : 0;
+        if (rate > 0 && got > 0)
+            credit -= static_cast<double>(got);
         std::lock_guard lock(mutex_);
+        if (rate > 0) {
+            // At a set rate the poll does not wait: quiet is measured here.
+            const auto now = std::chrono::steady_clock::now();
+            if (got > 0)
+                quietSince = now;
+            if (now - quietSince >= std::chrono::milliseconds(kQuietMs)) {
+                quietSeen_ = std::max(quietSeen_, request);
+                changed_.notify_all();
+            }
+        }
         if (got > 0) {
             if (keep_)
                 arrived_.insert(arrived_.end(), block.begin(), block.begin() + got);
             received_ += static_cast<std::size_t>(got);
-        } else if (ready == 0) {
+        } else if (ready == 0 && rate == 0) {
             quietSeen_ = std::max(quietSeen_, request);
             changed_.notify_all();
         }
@@ -129,6 +161,12 @@ void MachinePty::stopReadingAfter(std::size_t bytes)
 {
     std::lock_guard lock(mutex_);
     stopAt_ = bytes;
+}
+
+void MachinePty::setReadRate(int bytesPerSecond)
+{
+    std::lock_guard lock(mutex_);
+    readRate_ = bytesPerSecond;
 }
 
 termios MachinePty::lineSettings() const

@@ -46,6 +46,11 @@ public:
     // line stays open, so the writer blocks when the buffer is full.
     void stopReadingAfter(std::size_t bytes);
 
+    // From now on the machine takes bytes off the line no faster than
+    // `bytesPerSecond`, as a serial line carries them (1920 a second at
+    // 19200 baud); bytes it had no time for wait in the pseudo-terminal.
+    void setReadRate(int bytesPerSecond);
+
     // The line settings of the follower side as they are now.
     termios lineSettings() const;
 
@@ -62,6 +67,7 @@ private:
     std::size_t received_ = 0;
     std::optional<std::size_t> closeAt_;
     std::optional<std::size_t> stopAt_;
+    int readRate_ = 0;  // bytes a second; 0 reads as fast as bytes come
     bool keep_ = true;
     bool closeNow_ = false;
     bool leaderClosed_ = false;

@@ -319,6 +319,7 @@ protected:
     void SetUp() override
     {
         QueueWindow::SetUp();
+        attachMachine();  // a job that reaches no machine is not engraved
         form.RadioButton1->setChecked(true);
     }
 
