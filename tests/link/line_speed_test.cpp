@@ -208,6 +208,11 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
         form.Button4Click();  // as if a click got through: refused, not nested
         tickStartedNothing = form.currentFile == job;
     });
+    duringJob(1200, [&] {
+        // For a look at the window mid-job: QM_SCREENSHOT_DIR=folder.
+        if (const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !shots.isEmpty())
+            form.grab().save(shots + QStringLiteral("/window-mid-job.png"));
+    });
     duringJob(1500, [&] { QTest::mouseClick(form.StopButton, Qt::LeftButton); });
     engrave(seal);
 
