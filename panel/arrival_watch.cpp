@@ -24,7 +24,7 @@ ArrivalScan ArrivalWatch::scan(const QString &arrivalFolder, const QString &impo
             seen.insert(path, sighting);
             const auto refused = refused_.constFind(path);
             if (refused != refused_.cend()) {
-                if (*refused == stateOf(path))
+                if (*refused == FileState{info.size(), info.lastModified()})
                     continue;  // reported already; a file passed over is no arrival
                 refused_.erase(refused);  // changed since: taken afresh
             }
