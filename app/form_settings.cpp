@@ -46,7 +46,9 @@ qm::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 void TQmLaserForm1::loadSettings()
 {
     qm::SettingsStore store;
+    store.beginBatch();  // the defaults of missing values are stored together
     const qm::MachineSettings stored = qm::readMachineSettings(store);
+    store.commitBatch();
 
     autoMode = stored.autoMode;
     serialPortIndex = stored.serialPort;
@@ -111,7 +113,9 @@ void TQmLaserForm1::saveSettings()
 {
     if (settingsDirty) {
         qm::SettingsStore store;
+        store.beginBatch();  // the file holds the old settings or the new, never a mixture
         qm::writeMachineSettings(store, storedSettingsOf(*this));
+        store.commitBatch();
         settingsDirty = false;
     }
     closePort();

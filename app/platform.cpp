@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLibrary>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
 #include <QtGlobal>
+
+#include <utility>
 
 #ifdef Q_OS_WIN
 #ifndef NOMINMAX
@@ -98,22 +101,41 @@ QString serialDeviceName(const QString &portText)
 #endif
 }
 
+QStringList librarySearchFolders()
+{
+    QStringList candidates{QCoreApplication::applicationDirPath()};
+#ifdef Q_OS_WIN
+    wchar_t systemFolder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(systemFolder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        candidates << QDir::fromNativeSeparators(QString::fromWCharArray(systemFolder, int(length)));
+#else
+    candidates << QStringLiteral("/usr/local/lib") << QLibraryInfo::path(QLibraryInfo::LibrariesPath)
+               << QStringLiteral("/usr/lib");
+#endif
+    QStringList folders;
+    for (const QString &folder : std::as_const(candidates)) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && QDir::isAbsolutePath(clean) && !folders.contains(clean))
+            folders << clean;
+    }
+    return folders;
+}
+
 std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName)
 {
-    // An absolute path: only the program's folder is searched.
-    auto library = std::make_unique<QLibrary>(QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName);
-    if (library->load())
-        return library;
 #ifdef Q_OS_WIN
-    // The ordinary search of Windows includes the working folder; this
-    // takes it out.
+    // Libraries that the loaded one needs are looked up without the working
+    // folder too.
     SetDllDirectoryW(L"");
 #endif
-    // A bare name: the system's search (on Unix the loader's paths, which do
-    // not include the working folder).
-    library = std::make_unique<QLibrary>(baseName);
-    if (library->load())
-        return library;
+    // A full path: QLibrary adds the platform's prefix and suffix
+    // ("libQmParam.so", "QmParam.dll") and searches that folder only.
+    for (const QString &folder : librarySearchFolders()) {
+        auto library = std::make_unique<QLibrary>(folder + QLatin1Char('/') + baseName);
+        if (library->load())
+            return library;
+    }
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -37,9 +38,16 @@ QString mapFixedPath(const QString &windowsPath);
 // Windows; any other text is used unchanged.
 QString serialDeviceName(const QString &portText);
 
-// Loads a shared library by its base name ("QmParam"): from the program's
-// own folder first, else by the system's search with the working folder left
-// out. Null when neither loads.
+// The folders searched for a library, in order: the program's own folder,
+// then the system's library folders (Windows: its system folder; elsewhere
+// /usr/local/lib, the folder of Qt's libraries, /usr/lib). All absolute; no
+// environment variable adds to them, so the working folder is never searched
+// for being the working folder.
+QStringList librarySearchFolders();
+
+// Loads a shared library by its base name ("QmParam") from the first of the
+// search folders that holds it, always by its full path. Null when none
+// loads.
 std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName);
 
 // Places a top-level window in the middle of its screen's free area.

@@ -5,8 +5,8 @@
 // On Windows the store is the registry key
 // HKEY_CURRENT_USER\Software\Velquist\QmLaser. Elsewhere it is the file
 // $XDG_CONFIG_HOME/Velquist/QmLaser.reg (else ~/.config/Velquist/QmLaser.reg)
-// in the registry export format, replaced as a whole at every write so that
-// a crash never leaves half a store.
+// in the registry export format, replaced as a whole at every write (or once
+// for a batch of writes) so that a crash never leaves half a store.
 #pragma once
 
 #include <QString>
@@ -49,9 +49,20 @@ public:
     bool hasValue(const QString &name) const;
     int readInteger(const QString &name) const;
     QString readString(const QString &name) const;
-    // Each write is stored at once; a failed write changes nothing.
+    // Each write is stored at once, unless a batch is open; a failed write
+    // changes nothing.
     void writeInteger(const QString &name, int value);
     void writeString(const QString &name, const QString &value);
+
+    // A batch gathers the writes that follow until commitBatch() stores them
+    // together: the settings file is replaced once, so that it holds all the
+    // values before or all the values after, never a mixture. Reads see the
+    // gathered values. A failed commit stores nothing of the batch and
+    // throws "Failed to set data for '<first value of the batch>'"; a batch
+    // still open when the store is destroyed is dropped. The registry keeps
+    // one value per call: there each write is stored at once, batch or not.
+    void beginBatch();
+    void commitBatch();
 
     // Where the settings live: the key on Windows, the file elsewhere.
     static QString location();

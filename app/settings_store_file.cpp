@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
+#include <utility>
+
 #include "app/reg_file.h"
 
 namespace qm {
@@ -41,11 +44,16 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
 
 struct SettingsStore::Backend {
     QString path;
-    regfile::Values values;
+    regfile::Values values;                    // as the file holds them
+    std::optional<regfile::Values> gathered;   // the values of an open batch
+    QString firstGathered;                     // the name a failed batch reports
+
+    // What reads see: the open batch, else the file.
+    const regfile::Values &current() const { return gathered ? *gathered : values; }
 
     const regfile::Value &existing(const QString &name) const
     {
-        const regfile::Value *value = regfile::find(values, name);
+        const regfile::Value *value = regfile::find(current(), name);
         if (!value)
             throw SettingsError::failedToGet(name, QStringLiteral("no such value in %1").arg(path));
         return *value;
@@ -56,11 +64,24 @@ struct SettingsStore::Backend {
         const QString *text = std::get_if<QString>(&data);
         if (!regfile::isStorable(name) || (text && !regfile::isStorable(*text)))
             throw SettingsError::failedToSet(name, QStringLiteral("a line break cannot be stored in %1").arg(path));
-        regfile::Values updated = values;
+        regfile::Values updated = current();
         if (regfile::Value *value = regfile::find(updated, name))
             value->data = std::move(data);  // keeps its place and the stored spelling of its name
         else
             updated.push_back({name, std::move(data)});
+        if (gathered) {
+            if (firstGathered.isEmpty())
+                firstGathered = name;
+            *gathered = std::move(updated);
+            return;
+        }
+        save(name, std::move(updated));
+    }
+
+    // Replaces the file with `updated`; a failure is reported under `name`
+    // and leaves both the file and the values as they were.
+    void save(const QString &name, regfile::Values updated)
+    {
         QString error;
         if (!replaceFile(path, regfile::format(updated, QLatin1String(kKeyPath)), &error))
             throw SettingsError::failedToSet(name, error);
@@ -86,7 +107,7 @@ SettingsStore::~SettingsStore() = default;
 
 bool SettingsStore::hasValue(const QString &name) const
 {
-    return regfile::find(backend_->values, name) != nullptr;
+    return regfile::find(backend_->current(), name) != nullptr;
 }
 
 int SettingsStore::readInteger(const QString &name) const
@@ -113,6 +134,23 @@ void SettingsStore::writeInteger(const QString &name, int value)
 void SettingsStore::writeString(const QString &name, const QString &value)
 {
     backend_->store(name, value);
+}
+
+void SettingsStore::beginBatch()
+{
+    if (!backend_->gathered)
+        backend_->gathered = backend_->values;
+}
+
+void SettingsStore::commitBatch()
+{
+    if (!backend_->gathered)
+        return;
+    regfile::Values batch = std::move(*backend_->gathered);
+    const QString firstName = std::exchange(backend_->firstGathered, QString());
+    backend_->gathered.reset();
+    if (!firstName.isEmpty())  // a batch without writes leaves the file untouched
+        backend_->save(firstName, std::move(batch));
 }
 
 QString SettingsStore::location()

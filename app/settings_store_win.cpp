@@ -57,6 +57,10 @@ SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
 
 SettingsStore::~SettingsStore() = default;
 
+// Every write has already been stored by its own call.
+void SettingsStore::beginBatch() {}
+void SettingsStore::commitBatch() {}
+
 bool SettingsStore::hasValue(const QString &name) const
 {
     DWORD type = 0;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "jobs/seal_bitmap.h"
 
@@ -46,6 +48,55 @@ QStringList findPlainFiles(const QString &folder, const QString &pattern)
     names.removeIf([&matcher](const QString &name) { return !matcher.match(name).hasMatch(); });
     std::sort(names.begin(), names.end(), lessByName);
     return names;
+}
+
+QStringList findUnreachableNames(const QString &folder, const QString &pattern)
+{
+    QStringList names;
+#ifndef Q_OS_WIN
+    const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(QFile::encodeName(folder).toStdString(), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const QByteArray bytes = QByteArray::fromStdString(entry->path().filename().native());
+        if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+            continue;  // reachable: findPlainFiles lists it
+        std::error_code statusError;
+        if (!entry->is_regular_file(statusError) || entry->is_symlink(statusError))
+            continue;
+        if (matcher.match(QFile::decodeName(bytes)).hasMatch() || matcher.match(QString::fromLatin1(bytes)).hasMatch())
+            names.append(escapedFileName(bytes));
+    }
+    std::sort(names.begin(), names.end());
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(pattern);
+#endif
+    return names;
+}
+
+QString escapedFileName(const QByteArray &bytes)
+{
+    QString text;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const uchar lead = uchar(bytes[at]);
+        // The length of the character that begins here, in UTF-8.
+        const qsizetype length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                               : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        const bool printable = lead >= 0x20 && lead != 0x7F && lead != '\\';
+        if (length > 0 && printable && at + length <= bytes.size()) {
+            const QByteArray character = bytes.mid(at, length);
+            const QString decoded = QFile::decodeName(character);
+            if (QFile::encodeName(decoded) == character) {
+                text += decoded;
+                at += length;
+                continue;
+            }
+        }
+        text += QStringLiteral("\\x%1").arg(lead, 2, 16, QLatin1Char('0'));
+        ++at;
+    }
+    return text;
 }
 
 std::optional<int> queueNumberOf(const QString &fileName)

@@ -27,6 +27,18 @@ constexpr qint32 kImportInsetPx = 0;
 // sockets), sorted by name so that every search returns the same order.
 QStringList findPlainFiles(const QString &folder, const QString &pattern);
 
+// Names in `folder` of plain files that match `pattern` (as characters or
+// byte for byte) but that no path the program builds can reach: their bytes
+// are not a valid name in the system's file name encoding, so Qt's decoded
+// form names another file or none. Each is given with the bytes that do not
+// decode escaped ("SEAL@\xff\xfe\xfd.BMP"), sorted. Always empty on
+// Windows, whose names are Unicode.
+QStringList findUnreachableNames(const QString &folder, const QString &pattern);
+
+// A file name's bytes as text: what decodes stays, every other byte (and any
+// control character or backslash) becomes "\xNN".
+QString escapedFileName(const QByteArray &bytes);
+
 // The number written in a queue file name: the decimal digits that follow
 // "QMLA@" ("QMLA@012.BMP" -> 12, "QMLA@12X.BMP" -> 12, "QMLA@AB1.BMP" -> none).
 std::optional<int> queueNumberOf(const QString &fileName);

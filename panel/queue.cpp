@@ -129,21 +129,48 @@ QString queuePathOf(const Arrival &arrival)
     return QFileInfo(arrival.path).dir().filePath(qm::queue::queueNameForArrival(arrival.name));
 }
 
+// An arrival that could not be moved into the queue: told once, with the
+// reason, and passed over until it changes.
+void reportArrivalLeftInPlace(TQmLaserForm1 &form, const Arrival &arrival, const QString &error)
+{
+    form.arrivalWatch.refuse(arrival.path);
+    form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(arrival.path, error));
+    qm::platform::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
+                                       .arg(shown(arrival.path), error));
+}
+
+// Names in the input folders that no path reaches: told once, in the log and
+// in one error box, so that the operator can rename them.
+void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    for (const QString &name : names)
+        form.addLog(QStringLiteral("Seal image name not usable, left in place: %1").arg(name));
+    qm::platform::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
+                                       .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
+}
+
 // Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP.
 void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
-    qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));  // a failure leaves it for the next tick
+    QString error;
+    if (!qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival), &error))
+        reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
 
 // Manual mode, import folder: stamped and moved into the queue under the next
-// import number, which is used up whether or not the move succeeds.
+// import number, which is used up whether or not the move succeeds. A number
+// already in the queue leaves the file for the next tick and the next number.
 void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     qm::queue::stampImportHeader(arrival.path);
     const QString target = QDir(arrivalFolder()).filePath(qm::queue::queueFileName(form.nextImportNumber));
     form.nextImportNumber = qm::queue::nextImportNumberAfter(form.nextImportNumber);
-    qm::queue::moveWithoutOverwrite(arrival.path, target);  // a failure leaves it for the next tick
+    QString error;
+    if (!qm::queue::fileNameTaken(target) && !qm::queue::moveWithoutOverwrite(arrival.path, target, &error))
+        reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
 
@@ -158,6 +185,7 @@ void TQmLaserForm1::Timer1Timer()
     const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });
 
     const qm::queue::ArrivalScan scan = arrivalWatch.scan(arrivalFolder(), importFolder());
+    reportUnreachableNames(*this, scan.unreachable);
     if (!scan.foundAny) {
         ++idleTicks;
         return;

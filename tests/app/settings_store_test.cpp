@@ -196,6 +196,56 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
     EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
 }
 
+TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
+{
+    {
+        qm::SettingsStore store;
+        store.writeInteger(QStringLiteral("Speed"), 100);
+    }
+    const QByteArray before = readFile();
+
+    qm::SettingsStore store;
+    store.beginBatch();
+    store.writeInteger(QStringLiteral("Speed"), 7);
+    store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
+    EXPECT_EQ(readFile(), before) << "a gathered write reached the file";
+    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
+    EXPECT_TRUE(store.hasValue(QStringLiteral("XPosition0")));
+    store.commitBatch();
+    EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
+
+    // After the commit each write is stored at once again; a batch left open
+    // is dropped with the store.
+    store.writeInteger(QStringLiteral("Speed"), 8);
+    EXPECT_EQ(qm::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    {
+        qm::SettingsStore abandoned;
+        abandoned.beginBatch();
+        abandoned.writeInteger(QStringLiteral("Speed"), 9);
+    }
+    EXPECT_EQ(qm::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+}
+
+TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
+{
+    QFile blocker(folder());  // the folder can never be created
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    qm::SettingsStore store;
+    store.beginBatch();
+    qm::writeMachineSettings(store, qm::MachineSettings{});
+    try {
+        store.commitBatch();
+        FAIL() << "a batch into an impossible folder was stored";
+    } catch (const qm::SettingsError &failure) {
+        EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
+        EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
+    }
+    EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
+    EXPECT_FALSE(store.hasValue(QStringLiteral("GradeWidth")));
+}
+
 TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)
 {
     qm::SettingsStore store;

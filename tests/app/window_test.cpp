@@ -429,16 +429,29 @@ TEST_F(WindowTest, OperationsWithoutAnEntryPointAreSkippedAndLogged)
               QStringLiteral("QmParam.dll not bound: test job skipped"));
 }
 
-// The log of a window started by the probe program in `folder`, run with the
-// build folder (which holds the encoder library) as its working folder.
-QStringList probeLog(const QString &folder)
+// The log of a window started by the probe program in `folder`, run in
+// `workingFolder` (by default the build folder, which holds the encoder
+// library) with `environment` (by default this process's).
+QStringList probeLog(const QString &folder, const QString &workingFolder = QCoreApplication::applicationDirPath(),
+                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess probe;
-    probe.setWorkingDirectory(QCoreApplication::applicationDirPath());
+    probe.setWorkingDirectory(workingFolder);
+    probe.setProcessEnvironment(environment);
     probe.start(folder + QStringLiteral("/app_startup_log_probe"), {});
     if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError())};
     return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+// A copy of the probe program in a folder of its own, without the library.
+QString probeWithoutLibrary(const QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(QStringLiteral("app_startup_log_probe"));
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/app_startup_log_probe"), copy))
+        return {};
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    return folder.path();
 }
 
 TEST_F(WindowTest, TheLogOpensWithTheLibraryOutcome)
@@ -449,11 +462,42 @@ TEST_F(WindowTest, TheLogOpensWithTheLibraryOutcome)
     // The same program in a folder without the library: the library in the
     // working folder is not taken, and the window opens all the same.
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(elsewhere.isValid());
-    const QString copy = elsewhere.filePath(QStringLiteral("app_startup_log_probe"));
-    ASSERT_TRUE(QFile::copy(buildFolder + QStringLiteral("/app_startup_log_probe"), copy));
-    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    ASSERT_FALSE(probeWithoutLibrary(elsewhere).isEmpty());
     EXPECT_EQ(probeLog(elsewhere.path()).value(0), QStringLiteral("QmParam.dll Error !!"));
+}
+
+// The library is looked up by full path only: beside the program wherever it
+// is started from, and never in the working folder, even where the loader's
+// search path names it (an empty entry in LD_LIBRARY_PATH).
+TEST_F(WindowTest, TheLibraryIsLoadedByFullPathOnly)
+{
+    const QStringList folders = qm::platform::librarySearchFolders();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
+    for (const QString &folder : folders)
+        EXPECT_TRUE(QDir::isAbsolutePath(folder)) << folder.toStdString();
+
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    EXPECT_EQ(probeLog(QCoreApplication::applicationDirPath(), working.path()).value(0).toStdString(),
+              "QmParam.dll OK.")
+        << "the program's folder is found from any working folder";
+
+    // A library of that name in the working folder, under every name a
+    // search by bare name would try.
+    QDir buildFolder(QCoreApplication::applicationDirPath());
+    const QStringList built = buildFolder.entryList({QStringLiteral("*QmParam*")}, QDir::Files);
+    ASSERT_FALSE(built.isEmpty());
+    for (const QString &name : {QStringLiteral("libQmParam.so"), QStringLiteral("QmParam.so"),
+                                QStringLiteral("libQmParam.dylib"), QStringLiteral("QmParam.dll")})
+        ASSERT_TRUE(QFile::copy(buildFolder.filePath(built.first()), working.filePath(name)));
+    QTemporaryDir elsewhere;
+    ASSERT_FALSE(probeWithoutLibrary(elsewhere).isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(":"));
+    environment.insert(QStringLiteral("DYLD_LIBRARY_PATH"), QStringLiteral(":"));
+    EXPECT_EQ(probeLog(elsewhere.path(), working.path(), environment).value(0).toStdString(),
+              "QmParam.dll Error !!");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/bmp_writer.h"
@@ -34,6 +36,17 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// A file whose name is given as the bytes the system stores, valid in its
+// file name encoding or not.
+inline void writeFileNamedInBytes(const QString &folder, const QByteArray &name, const QByteArray &bytes)
+{
+    const std::string path = QFile::encodeName(folder).toStdString() + '/' + name.toStdString();
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.constData(), bytes.size());
+    if (!file.flush())
+        qFatal("cannot write %s", path.c_str());
 }
 
 inline QByteArray readFile(const QString &path)

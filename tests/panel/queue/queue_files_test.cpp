@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "file_bytes.h"
@@ -21,6 +23,7 @@ using namespace qm::queue;
 using queuetest::readFile;
 using queuetest::sealBmp;
 using queuetest::writeFile;
+using queuetest::writeFileNamedInBytes;
 
 class FolderTest : public ::testing::Test {
 protected:
@@ -161,7 +164,9 @@ TEST(ArrivalCompleteness, SizeMustHoldStillAndReachTheStatedSize)
         {"steady but short of the stated size", 80, 100, 1, false},
         {"short, resting just under the stall limit", 80, 100, kStalledTicks - 1, false},
         {"short, stalled: its writer gave up", 80, 100, kStalledTicks, true},
-        {"header not yet written", 4, std::nullopt, kStalledTicks, false},
+        {"header not yet written", 4, std::nullopt, kStalledTicks - 1, false},
+        {"too short for a header, stalled: refused as a bad file", 4, std::nullopt, kStalledTicks, true},
+        {"empty, stalled", 0, std::nullopt, kStalledTicks, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isArrivalComplete(c.size, c.stated, c.steadyTicks), c.complete) << c.what;
@@ -220,6 +225,84 @@ TEST(ArrivalWatchScan, TakesCompleteArrivalsArrivalFolderFirstAndPassesOverOther
     watch.scan(stellmar.path(), torwick.path());
     EXPECT_EQ(watch.scan(stellmar.path(), torwick.path()).ready.size(), 1);
 }
+
+TEST(ArrivalWatchScan, ARefusedArrivalIsPassedOverUntilItChanges)
+{
+    QTemporaryDir stellmar, torwick;
+    const QByteArray whole = sealBmp(16, 16, 400, 2);
+    writeFile(stellmar.filePath("SEAL@001.BMP"), whole);
+    ArrivalWatch watch;
+    watch.scan(stellmar.path(), torwick.path());
+    ASSERT_EQ(watch.scan(stellmar.path(), torwick.path()).ready.size(), 1);
+
+    watch.refuse(stellmar.filePath("SEAL@001.BMP"));
+    for (int tick = 0; tick < 3; ++tick) {
+        const ArrivalScan scan = watch.scan(stellmar.path(), torwick.path());
+        EXPECT_TRUE(scan.ready.isEmpty());
+        EXPECT_FALSE(scan.foundAny) << "a file passed over is no arrival";
+    }
+
+    writeFile(stellmar.filePath("SEAL@001.BMP"), whole + "more");
+    ArrivalScan scan = watch.scan(stellmar.path(), torwick.path());
+    EXPECT_TRUE(scan.foundAny) << "changed: watched afresh";
+    EXPECT_TRUE(scan.ready.isEmpty()) << "and taken once it holds still";
+    EXPECT_EQ(watch.scan(stellmar.path(), torwick.path()).ready.size(), 1);
+}
+
+TEST(FileNames, BytesThatDoNotDecodeAreEscaped)
+{
+    const struct {
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"SEAL@001.BMP", "SEAL@001.BMP"},
+        {"SEAL@\xff\xfe\xfd.BMP", "SEAL@\\xff\\xfe\\xfd.BMP"},
+        {"\xe5\x8d\xb0\xe7\xab\xa0.BMP", QString::fromUtf8("印章.BMP")},
+        {"SEAL@\xe5\x8d.BMP", "SEAL@\\xe5\\x8d.BMP"},     // cut short
+        {"A\xc0\xaf" "B", "A\\xc0\\xafB"},              // an over-long '/'
+        {"TAB\tBACK\\", "TAB\\x09BACK\\x5c"},           // nothing that reads as an escape
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(escapedFileName(c.bytes), c.shown) << c.bytes.toHex().toStdString();
+}
+
+#ifndef Q_OS_WIN
+TEST_F(FolderTest, NamesThatNoPathReachesAreFoundByThemselves)
+{
+    const QByteArray whole = sealBmp(16, 16, 400, 2);
+    touch("SEAL@001.BMP", whole);
+    writeFileNamedInBytes(dir.path(), "SEAL@\xff\xfe\xfd.BMP", whole);
+    writeFileNamedInBytes(dir.path(), "SEAL@\xe5\x8d" "1.BMP", "");   // a character cut short
+    writeFileNamedInBytes(dir.path(), "NOTE\xff.TXT", "");             // not of the pattern
+    std::filesystem::create_directory(QFile::encodeName(dir.path()).toStdString() + "/SEAL@\xff\xfe\xfc.BMP");
+
+    EXPECT_EQ(findPlainFiles(dir.path(), QStringLiteral("SEAL@???.BMP")), QStringList({"SEAL@001.BMP"}));
+    EXPECT_EQ(findUnreachableNames(dir.path(), QStringLiteral("SEAL@???.BMP")),
+              QStringList({"SEAL@\\xe5\\x8d1.BMP", "SEAL@\\xff\\xfe\\xfd.BMP"}));
+    EXPECT_TRUE(findUnreachableNames(dir.path() + "/missing", QStringLiteral("SEAL@???.BMP")).isEmpty());
+}
+
+TEST(ArrivalWatchScan, ANameThatNoPathReachesIsReportedOnceWhileItStays)
+{
+    QTemporaryDir stellmar, torwick;
+    writeFileNamedInBytes(stellmar.path(), "SEAL@\xff\xfe\xfd.BMP", "");
+    writeFileNamedInBytes(torwick.path(), "\xff\xff\xff\xff" "ABCD.BMP", "");
+    ArrivalWatch watch;
+    ArrivalScan scan = watch.scan(stellmar.path(), torwick.path());
+    EXPECT_EQ(scan.unreachable, QStringList({stellmar.path() + "/SEAL@\\xff\\xfe\\xfd.BMP",
+                                             torwick.path() + "/\\xff\\xff\\xff\\xffABCD.BMP"}));
+    EXPECT_FALSE(scan.foundAny) << "no arrival the program can take";
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_TRUE(watch.scan(stellmar.path(), torwick.path()).unreachable.isEmpty());
+
+    // Gone and back: a new file, reported anew.
+    const std::string name = QFile::encodeName(stellmar.path()).toStdString() + "/SEAL@\xff\xfe\xfd.BMP";
+    ASSERT_EQ(std::remove(name.c_str()), 0);
+    EXPECT_TRUE(watch.scan(stellmar.path(), torwick.path()).unreachable.isEmpty());
+    writeFileNamedInBytes(stellmar.path(), "SEAL@\xff\xfe\xfd.BMP", "");
+    EXPECT_EQ(watch.scan(stellmar.path(), torwick.path()).unreachable.size(), 1);
+}
+#endif
 
 TEST(SealSize, NoSizeWithoutAPositiveResolution)
 {

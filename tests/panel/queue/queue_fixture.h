@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "file_bytes.h"
@@ -35,7 +37,10 @@ protected:
     InputFolders()
     {
         for (const QString &folder : {stellmar, torwick}) {
-            QDir(folder).removeRecursively();
+            // By bytes: QDir cannot remove a name that is not valid in the
+            // file name encoding, and some tests leave one.
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(folder).toStdString(), ignored);
             made = QDir().mkpath(folder) && made;
         }
     }

@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <algorithm>
+#include <fstream>
 
 #include "queue_fixture.h"
 
@@ -16,6 +20,7 @@ namespace {
 using queuetest::readFile;
 using queuetest::sealBmp;
 using queuetest::writeFile;
+using queuetest::writeFileNamedInBytes;
 
 class QueueWindow : public queuetest::QueueTest {
 protected:
@@ -269,6 +274,70 @@ TEST_F(QueueWindow, ArrivalStillBeingWrittenIsLeftForALaterTick)
     EXPECT_TRUE(errorBoxes().empty());
 }
 
+// An arrival too short to hold a BMP header is taken once it has stalled,
+// like any file its writer gave up on: it enters the queue, where its
+// thumbnail shows that it cannot be read.
+TEST_F(QueueWindow, TinyArrivalStallsIntoTheQueueAsAnUnreadableThumbnail)
+{
+    writeFile(inStellmar("SEAL@000.BMP"), "");
+    tick(qm::queue::kStalledTicks);
+    EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@000.BMP"})) << "its writer may still come back";
+
+    tick();
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@000.BMP"}));
+    ASSERT_EQ(form.thumbCount, 1);
+    EXPECT_TRUE(form.Image2->toolTip().contains("QMLA@000.BMP"));
+    EXPECT_TRUE(errorBoxes().empty());
+}
+
+#ifndef Q_OS_WIN
+// A name whose bytes are not valid in the system's encoding cannot be
+// opened or renamed under any name the program can build: the operator is
+// told once, with the bytes escaped, and the other arrivals go on.
+TEST_F(QueueWindow, ANameNoPathReachesIsReportedOnceAndLeftAlone)
+{
+    const QByteArray image = sealBmp(16, 16, 400, 2);
+    writeFileNamedInBytes(stellmar, "SEAL@\xff\xfe\xfd.BMP", image);
+    queueFile("SEAL@001.BMP");
+
+    tick();
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains(stellmar + "/SEAL@\\xff\\xfe\\xfd.BMP")) << errorBoxes()[0].text.toStdString();
+    EXPECT_TRUE(form.Memo1->toPlainText().contains("SEAL@\\xff\\xfe\\xfd.BMP"));
+
+    tick(3);
+    EXPECT_EQ(errorBoxes().size(), 1u);
+    EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@001.BMP"}));
+    EXPECT_TRUE(std::ifstream(QFile::encodeName(stellmar).toStdString() + "/SEAL@\xff\xfe\xfd.BMP").good())
+        << "left where it is";
+}
+#endif
+
+// The import folder without an arrival folder to move into: the import is
+// reported once with the reason and left alone, not retried under a new
+// number at every tick; once it changes it is taken afresh.
+TEST_F(QueueWindow, ImportThatCannotBeMovedIsReportedOnceUntilItChanges)
+{
+    ASSERT_TRUE(QDir(stellmar).removeRecursively());
+    writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 400, 2));
+
+    tick(2);
+    ASSERT_EQ(errorBoxes().size(), 1u);
+    EXPECT_TRUE(errorBoxes()[0].text.contains("ABCDEFGH.BMP")) << errorBoxes()[0].text.toStdString();
+    tick(3);
+    EXPECT_EQ(errorBoxes().size(), 1u);
+    EXPECT_EQ(filesIn(torwick), QStringList({"ABCDEFGH.BMP"}));
+    EXPECT_EQ(form.nextImportNumber, 998) << "one number used, not one per tick";
+
+    ASSERT_TRUE(QDir().mkpath(stellmar));
+    const QByteArray rewritten = sealBmp(24, 16, 400, 2);
+    writeFile(inTorwick("ABCDEFGH.BMP"), rewritten);
+    tick(2);
+    EXPECT_TRUE(filesIn(torwick).isEmpty());
+    EXPECT_EQ(readFile(inStellmar("QMLA@998.BMP")).size(), rewritten.size());
+    EXPECT_EQ(errorBoxes().size(), 1u);
+}
+
 TEST_F(QueueWindow, TickWhileBusyChangesNothing)
 {
     queueFile("SEAL@123.BMP");
@@ -463,6 +532,36 @@ TEST_F(AutomaticMode, ArrivalThatStoppedShortOfItsSizeIsReportedOnceItStalls)
     ASSERT_EQ(errorBoxes().size(), 1u);
     EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP"));
     EXPECT_EQ(readFile(inStellmar("SEAL@001.BMP.rejected")), cutShort);
+    EXPECT_EQ(promptCount(), 0);
+}
+
+// Files of 0 to 5 bytes under arrival names are taken once they stall and
+// refused as any bad file: one message each, then set aside.
+TEST_F(AutomaticMode, TinyArrivalsAreRefusedOnceTheyStall)
+{
+    const QByteArray tiny[] = {QByteArray(), QByteArray("B"), QByteArray("BM\x10\0\0", 5)};
+    for (int i = 0; i < 3; ++i)
+        writeFile(inStellmar(QStringLiteral("SEAL@00%1.BMP").arg(i)), tiny[i]);
+    writeFile(inTorwick("ABCDEFGH.BMP"), "BMx");
+
+    tick(qm::queue::kStalledTicks);
+    EXPECT_TRUE(errorBoxes().empty());
+
+    tick(4);
+    const auto reports = errorBoxes();
+    ASSERT_EQ(reports.size(), 4u);
+    for (const char *name : {"SEAL@000.BMP", "SEAL@001.BMP", "SEAL@002.BMP", "ABCDEFGH.BMP"}) {
+        const bool reported = std::any_of(reports.begin(), reports.end(),
+                                          [name](const auto &box) { return box.text.contains(name); });
+        EXPECT_TRUE(reported) << name;
+    }
+    EXPECT_EQ(filesIn(stellmar),
+              QStringList({"SEAL@000.BMP.rejected", "SEAL@001.BMP.rejected", "SEAL@002.BMP.rejected"}));
+    EXPECT_EQ(readFile(inStellmar("SEAL@002.BMP.rejected")), tiny[2]);
+    EXPECT_EQ(filesIn(torwick), QStringList({"ABCDEFGH.BMP.rejected"}));
+
+    tick(3);
+    EXPECT_EQ(errorBoxes().size(), 4u);
     EXPECT_EQ(promptCount(), 0);
 }
 
