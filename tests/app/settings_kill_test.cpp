@@ -68,11 +68,12 @@ TEST(SettingsSave, AKilledSaveLeavesTheOldOrTheNewFileWhole)
         (bytes == oldBytes ? oldSeen : newSeen) += 1;
     }
     std::printf("40 kills (seed %u): %d old files, %d new, none mixed\n", seed, oldSeen, newSeen);
-#ifdef Q_OS_LINUX
-    // Qt writes the new file unnamed here, so a killed save leaves no litter.
-    EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("QmLaser.reg")});
-#endif
+    // A kill between naming the new file and renaming it over the store may
+    // leave that temporary file beside it; nothing else.
+    for (const QString &name :
+         QDir(settingsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(name == QStringLiteral("QmLaser.reg") || name.startsWith(QStringLiteral("QmLaser.reg.")))
+            << name.toStdString();
 }
 
 }  // namespace
