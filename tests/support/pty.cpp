@@ -19,8 +19,8 @@ namespace {
 
 // How long the line must stay silent before drain() takes it as finished.
 constexpr int kQuietMs = 50;
-// A machine at a set rate takes at most this many bytes at once, as a
-// serial receiver's buffer does, and checks the line this often.
+// A machine at a set rate that finds the line empty starts again with at
+// most this many bytes of credit, and checks the line this often.
 constexpr double kRateBurstBytes = 16;
 constexpr auto kRateStep = std::chrono::milliseconds(2);
 
@@ -90,7 +90,7 @@ void MachinePty::readLoop(std::stop_token stop)
         if (rate > 0) {
             std::this_thread::sleep_for(kRateStep);
             const auto now = std::chrono::steady_clock::now();
-            credit = std::min(credit + std::chrono::duration<double>(now - creditAt).count() * rate, kRateBurstBytes);
+            credit += std::chrono::duration<double>(now - creditAt).count() * rate;
             creditAt = now;
             room = std::min(room, static_cast<std::size_t>(credit));
             if (room == 0)
@@ -99,8 +99,13 @@ void MachinePty::readLoop(std::stop_token stop)
         pollfd line{.fd = leader_, .events = POLLIN, .revents = 0};
         const int ready = ::poll(&line, 1, rate > 0 ? 0 : kQuietMs);
         const ssize_t got = ready > 0 ? ::read(leader_, block.data(), room) : 0;
-        if (rate > 0 && got > 0)
-            credit -= static_cast<double>(got);
+        if (rate > 0) {
+            // A line carries bytes at its rate while it has any: time is
+            // lost only when it ran dry, as a serial transmitter idles.
+            if (got < static_cast<ssize_t>(room))
+                credit = std::min(credit, kRateBurstBytes);
+            credit -= static_cast<double>(std::max<ssize_t>(got, 0));
+        }
         std::lock_guard lock(mutex_);
         if (rate > 0) {
             // At a set rate the poll does not wait: quiet is measured here.
