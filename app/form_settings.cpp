@@ -54,7 +54,8 @@ void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
         box.setCurrentIndex(storedIndex);
         return;
     }
-    box.setCurrentIndex(storedName.isEmpty() ? -1 : box.findText(storedName, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    const int listed = box.findText(storedName, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    box.setCurrentIndex(storedName.isEmpty() ? -1 : listed);
     box.setEditText(storedName);
 }
 
