@@ -100,6 +100,23 @@ TEST_F(ShownValuesTest, ATypedPortIsStoredByNameAndChosenAgainAtTheNextStart)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A port chosen from the system's part of the list (an item as the box lists
+// one, since the ports here differ from machine to machine) is kept by name.
+TEST_F(ShownValuesTest, AListedSystemPortIsStoredByNameAndChosenAgain)
+{
+    const QString adapter = QStringLiteral("/dev/ttyQmLaserTestUSB12");
+    {
+        auto form = openWindow();
+        form->ComboBox1->addItem(adapter, -1);
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
+        EXPECT_EQ(form->serialPortIndex, -1);
+    }
+    EXPECT_TRUE(readStore().contains("\"Serial Port Name\"=\"" + adapter.toUtf8() + "\"\n"));
+    auto form = openWindow();
+    EXPECT_EQ(form->ComboBox1->currentText(), adapter) << "chosen again, though no longer listed";
+    EXPECT_EQ(form->serialPortIndex, -1);
+}
+
 // An adapter that is unplugged is remembered all the same; writing to it
 // fails silently, as any port that cannot be opened does.
 TEST_F(ShownValuesTest, AMissingDeviceIsRememberedAndOpensSilentlyNothing)
