@@ -2,6 +2,7 @@
 // where their events are wired to the handlers.
 #include "app/qmlaserform.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,9 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,6 +34,7 @@
 #include <algorithm>
 
 #include "app/platform.h"
+#include "link/port_list.h"
 
 namespace {
 
@@ -199,6 +204,78 @@ QGroupBox *makeGroup(QWidget *parent, const QString &caption, int x, int y, int 
     return group;
 }
 
+// The port box: the design's items, then the serial ports this computer has,
+// listed again each time the list opens, so that an adapter plugged in after
+// start shows up. Its tool tip gives the whole name of the port in the box,
+// which is often wider than the box.
+class PortBox : public QComboBox {
+public:
+    explicit PortBox(QWidget *parent) : QComboBox(parent)
+    {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);  // Enter uses a typed name, never adds it
+        listPorts();
+        // The line edit reports every change of the text, also while the box's
+        // own signals are blocked (the settings loader chooses the stored port so).
+        connect(lineEdit(), &QLineEdit::textChanged, this, &PortBox::showWholeName);
+    }
+
+    void showPopup() override
+    {
+        listPorts();
+        QComboBox::showPopup();
+    }
+
+private:
+    // Lists the ports again; the text in the box stays as it is, and that is
+    // no change of port.
+    void listPorts()
+    {
+        std::vector<qm::ports::SystemPort> systemPorts;
+        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+            const QString name = info.portName();
+#else
+            const QString name = info.systemLocation();
+#endif
+            QStringList about;
+            for (const QString &part : {info.description(), info.manufacturer()})
+                if (!part.isEmpty() && !about.contains(part))
+                    about << part;
+            systemPorts.push_back({name, about.join(QStringLiteral(", "))});
+        }
+        QStringList designedDevices;
+        for (const QString &item : qm::ports::designedItems())
+            if (!item.isEmpty())
+                designedDevices << qm::platform::serialDeviceName(item);
+
+        const QSignalBlocker quiet(this);
+        const int index = currentIndex();
+        const QString text = currentText();
+        clear();
+        for (const qm::ports::PortItem &item : qm::ports::portBoxItems(systemPorts, designedDevices)) {
+            addItem(item.text, item.storedIndex);
+            setItemData(count() - 1, item.toolTip, Qt::ToolTipRole);
+        }
+        // The same item where it is still listed (the empty item too),
+        // otherwise the same text.
+        const int again = index >= 0 && index < count() && itemText(index) == text
+                              ? index
+                              : findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        setCurrentIndex(text.isEmpty() && index < 0 ? -1 : again);
+        setEditText(text);
+        // The list may be wider than the box, so that its names show whole.
+        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
+                                style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+
+    void showWholeName(const QString &text)
+    {
+        const int item = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        setToolTip(item >= 0 ? itemData(item, Qt::ToolTipRole).toString() : text);
+    }
+};
+
 QLabel *makePicture(QWidget *parent, int x, int y, int width, int height)
 {
     auto *picture = place(new QLabel(parent), x, y, width, height);
@@ -268,12 +345,9 @@ void TQmLaserForm1::buildControls()
 
     // Port, manual dot, outline.
     Label3 = makeLabel(this, QString::fromUtf8("輸出選擇 "), 416, 128);
-    ComboBox1 = place(new QComboBox(this), 478, 120, 65, 21);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);  // Enter uses a typed name, never adds it
-    for (int i = 1; i <= 9; ++i)
-        ComboBox1->addItem(QStringLiteral("COM%1").arg(i));
-    ComboBox1->addItem(QString());
+    // As wide as the room up to Button2 allows (the design's 65 px cut even
+    // short device names); names wider still show whole in its tool tip.
+    ComboBox1 = place(new PortBox(this), 478, 120, 70, 21);
     Button2 = makeButton(this, QString::fromUtf8("手動打點"), 552, 120, 97, 25);
     Button3 = makeButton(this, QString::fromUtf8("雕刻外框"), 656, 120, 89, 25);
 

@@ -15,6 +15,8 @@
 #include "app/number_text.h"
 #include "app/platform.h"
 #include "app/settings_store.h"
+#include "link/port_list.h"
+#include "panel/field_limits.h"
 
 namespace {
 
@@ -38,7 +40,23 @@ qm::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
     std::copy(std::begin(form.jigY), std::end(form.jigY), settings.jigY.begin());
     settings.testPitch = form.testPitch;
     settings.gradeWidth = form.gradeWidth;
+    settings.serialPortName = qm::ports::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
     return settings;
+}
+
+// Chooses the stored port in the box without running its change handler:
+// showing the stored port is not a change of port. A designed index chooses
+// its item; any other index the port kept by name, listed or typed, or none.
+void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
+{
+    const QSignalBlocker quiet(&box);
+    if (qm::ports::isDesignedIndex(storedIndex)) {
+        box.setCurrentIndex(storedIndex);
+        return;
+    }
+    const int listed = box.findText(storedName, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    box.setCurrentIndex(storedName.isEmpty() ? -1 : listed);
+    box.setEditText(storedName);
 }
 
 }  // namespace
@@ -81,6 +99,7 @@ void TQmLaserForm1::loadSettings()
     testPitch = stored.testPitch;
     gradeWidth = stored.gradeWidth;
     Edit6->setText(qm::formatFixed2(testPitch));
+    Edit6->setToolTip(qm::exactMillimetres(testPitch));
     Edit7->setText(qm::formatFixed2(gradeWidth));
     Edit3->setText(QString::number(speed));
     Edit4->setText(QString::number(highPower));
@@ -90,14 +109,7 @@ void TQmLaserForm1::loadSettings()
     Edit10->setText(QString::number(homeX));
     Edit11->setText(QString::number(homeY));
 
-    {
-        // Showing the stored port is not a change of port.
-        const QSignalBlocker quiet(ComboBox1);
-        const bool listed = serialPortIndex >= 0 && serialPortIndex < ComboBox1->count();
-        ComboBox1->setCurrentIndex(listed ? serialPortIndex : -1);
-        if (!listed)
-            ComboBox1->setEditText(QString());
-    }
+    showStoredPort(*ComboBox1, serialPortIndex, stored.serialPortName);
 
     // Checking a radio button runs its click handler.
     (autoMode != 0 ? RadioButton1 : RadioButton2)->setChecked(true);

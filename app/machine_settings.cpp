@@ -37,6 +37,9 @@ constexpr IntegerSetting kWriteOrder[] = {
 
 const char *const kTestPitch = "Test Pitch";
 const char *const kGradeWidth = "GradeWidth";
+// Added after the 33 values of the first release, so it comes last: an older
+// store gains it at its end and keeps every other value where it was.
+const char *const kSerialPortName = "Serial Port Name";
 
 QString jigName(char axis, int point)
 {
@@ -72,6 +75,10 @@ MachineSettings readMachineSettings(SettingsStore &store)
     }
     settings.testPitch = readReal(store, QLatin1String(kTestPitch), QStringLiteral("0.05"));
     settings.gradeWidth = readReal(store, QLatin1String(kGradeWidth), QStringLiteral("0.50"));
+    if (store.hasValue(QLatin1String(kSerialPortName)))
+        settings.serialPortName = store.readString(QLatin1String(kSerialPortName));
+    else
+        store.writeString(QLatin1String(kSerialPortName), settings.serialPortName);
     return settings;
 }
 
@@ -85,6 +92,7 @@ void writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
     }
     store.writeString(QLatin1String(kTestPitch), formatFixed2(settings.testPitch));
     store.writeString(QLatin1String(kGradeWidth), formatFixed2(settings.gradeWidth));
+    store.writeString(QLatin1String(kSerialPortName), settings.serialPortName);
 }
 
 SlopePowers repairSlopePowers(int power255, int power100)

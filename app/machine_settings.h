@@ -2,6 +2,8 @@
 // which they are read and written, and the repairs made when they are read.
 #pragma once
 
+#include <QString>
+
 #include <array>
 
 namespace qm {
@@ -30,17 +32,21 @@ struct MachineSettings {
     std::array<double, kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
     double testPitch = 0.05;   // "Test Pitch", mm
     double gradeWidth = 0.50;  // "GradeWidth", mm
+    // "Serial Port Name": a port that is none of the port box's designed
+    // items, kept by name while "Serial Port" holds no designed index.
+    QString serialPortName;
 };
 
 // Reads every setting in the stored order: the 13 integers, the jig points
-// (X then Y of each), "Test Pitch" and "GradeWidth". A missing value is
-// written with its default at once ("100".."108" for the jig points, "0.05"
-// and "0.50"). Reals are read as the leading number of their text. The values
-// come back as stored, unrepaired. Throws SettingsError.
+// (X then Y of each), "Test Pitch", "GradeWidth" and "Serial Port Name". A
+// missing value is written with its default at once ("100".."108" for the jig
+// points, "0.05", "0.50" and an empty name). Reals are read as the leading
+// number of their text. The values come back as stored, unrepaired. Throws
+// SettingsError.
 MachineSettings readMachineSettings(SettingsStore &store);
 
-// Writes every setting, the integers in the save order, then the strings in
-// two-decimal form. Stops at the first failure (SettingsError); the values
+// Writes every setting, the integers in the save order, then the reals in
+// two-decimal form, then the port name. Stops at the first failure (SettingsError); the values
 // after it are not written.
 void writeMachineSettings(SettingsStore &store, const MachineSettings &settings);
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLibrary;
+class QMessageBox;
 class QWidget;
 
 namespace qm::platform {
@@ -60,6 +61,12 @@ using MessageBoxHook = std::function<void(BoxKind kind, const QString &caption, 
 void setMessageBoxHook(MessageBoxHook hook);
 // A modal box with one OK button.
 void showInformation(QWidget *parent, const QString &caption, const QString &text);
+// The box that showInformation shows: wide enough for its caption to show
+// whole in the title bar beside the title bar's icon and buttons, however
+// short the text (a message box otherwise takes the width of its text).
+std::unique_ptr<QMessageBox> makeInformationBox(QWidget *parent, const QString &caption, const QString &text);
+// The least width of a box whose title bar shows `caption` whole.
+int boxWidthForCaption(const QString &caption);
 // The standard error box.
 void showError(QWidget *parent, const QString &text);
 

@@ -315,6 +315,9 @@ public:
     // ------------------------------------------------------------------
     void storeJigPoint();
     void updateOrigin();
+    // The origin of the seal for the current reference point and type, and
+    // the two log lines of updateOrigin; the fields keep their text.
+    void placeSealAtReference();
     void choosePositionType(int type);   // RadioButton3 .. RadioButton11
     void measureClick(int button);       // BitBtn1 .. BitBtn9
     void nudgeClick(int button, double step);  // BitBtn10 .. BitBtn18 but 14

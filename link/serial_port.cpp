@@ -82,9 +82,11 @@ void TQmLaserForm1::closePort()
 
 void TQmLaserForm1::ComboBox1Change()
 {
-    // A typed device path is no item of the list: like the list box of the
-    // window design, that stores "no item" rather than the last item chosen.
-    serialPortIndex = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
+    // Each item carries what "Serial Port" stores for it: the index of a
+    // designed item, or "no item" (-1) for a port kept by name, listed or
+    // typed; the settings then store its name beside.
+    const int item = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
+    serialPortIndex = item < 0 ? -1 : ComboBox1->itemData(item).toInt();
     closePort();
     settingsDirty = true;
 }

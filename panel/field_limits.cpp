@@ -1,5 +1,7 @@
 #include "panel/field_limits.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,11 @@ double committedDecimal(const QString &text, double current)
     if (text == formatFixed2(current))
         return current;
     return decimalFieldValue(text);
+}
+
+QString exactMillimetres(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" mm");
 }
 
 int integerFieldValue(const QString &text)

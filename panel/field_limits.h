@@ -26,6 +26,10 @@ double decimalFieldValue(const QString &text);
 // re-committing such a field without editing it thus never drops the decimals
 // it does not show.
 double committedDecimal(const QString &text, double current);
+// A decimal value as exactly as it is used, for a field that shows it with
+// two decimals: the shortest text that reads back as the same double, and
+// the unit ("0.123 mm").
+QString exactMillimetres(double value);
 // The number at the front of an integer field's text; 0 when there is none,
 // and saturated to the 32-bit range.
 int integerFieldValue(const QString &text);

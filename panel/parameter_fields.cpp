@@ -10,13 +10,16 @@
 #include "panel/seal_geometry.h"
 
 // The reference point fields keep the text as typed; the next updateOrigin
-// shows the value with two decimals and moves the origin. A text that still
-// shows the current value keeps it whole (committedDecimal).
+// shows the value with two decimals. The seal moves with the committed point
+// at once, so that the outline, the measure buttons and the next job go where
+// the fields say. A text that still shows the current value keeps it whole
+// (committedDecimal).
 void TQmLaserForm1::Edit1Exit()
 {
     refX = qm::committedDecimal(Edit1->text(), refX);
     if (qm::isPositionType(positionType))
         jigX[positionType] = refX;
+    placeSealAtReference();
     settingsDirty = true;
 }
 
@@ -25,6 +28,7 @@ void TQmLaserForm1::Edit2Exit()
     refY = qm::committedDecimal(Edit2->text(), refY);
     if (qm::isPositionType(positionType))
         jigY[positionType] = refY;
+    placeSealAtReference();
     settingsDirty = true;
 }
 
@@ -48,11 +52,13 @@ void TQmLaserForm1::Edit5Exit()
     settingsDirty = true;
 }
 
-// The pitch keeps its full value while the field shows two decimals.
+// The pitch keeps its full value while the field shows two decimals; the
+// field's tool tip shows the value the test pattern uses.
 void TQmLaserForm1::Edit6Exit()
 {
     testPitch = qm::committedDecimal(Edit6->text(), testPitch);
     Edit6->setText(qm::formatFixed2(testPitch));
+    Edit6->setToolTip(qm::exactMillimetres(testPitch));
     settingsDirty = true;
 }
 

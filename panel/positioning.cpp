@@ -26,13 +26,20 @@ void TQmLaserForm1::updateOrigin()
     refY = jigY[type];
     Edit1->setText(qm::formatFixed2(refX));
     Edit2->setText(qm::formatFixed2(refY));
-    const QPointF origin = qm::sealOrigin(type, {refX, refY}, {sealWidth, sealHeight});
-    originX = origin.x();
-    originY = origin.y();
     // When the button was not checked yet (start-up with a stored type other
     // than the design's), checking it runs its handler, which comes back here.
     positionRadios[type]->setChecked(true);
-    addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", type, refX, refY));
+    placeSealAtReference();
+}
+
+void TQmLaserForm1::placeSealAtReference()
+{
+    if (!qm::isPositionType(positionType))
+        return;
+    const QPointF origin = qm::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
+    originX = origin.x();
+    originY = origin.y();
+    addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", positionType, refX, refY));
     addLog(QString::asprintf("S%d X = %5.3f Y = %5.3f", sealSize, originX, originY));
 }
 

@@ -47,7 +47,7 @@ const ControlRow kControls[] = {
     {"Edit7", 152, 38, 40, 21, nullptr},
     {"Edit9", 264, 40, 40, 21, nullptr},
     {"Label3", 416, 128, 0, 0, "輸出選擇 "},
-    {"ComboBox1", 478, 120, 65, 21, nullptr},
+    {"ComboBox1", 478, 120, 70, 21, nullptr},  // widened up to Button2, so that port names show
     {"Button2", 552, 120, 97, 25, "手動打點"},
     {"Button3", 656, 120, 89, 25, "雕刻外框"},
     {"Label1", 416, 160, 0, 0, "水平位置                         mm"},

@@ -116,7 +116,8 @@ TEST_F(WindowTest, FirstRunStoresEveryDefaultAndShowsThem)
                                           "\"XPosition7\"=\"107\"\n\"YPosition7\"=\"107\"\n"
                                           "\"XPosition8\"=\"108\"\n\"YPosition8\"=\"108\"\n"
                                           "\"Test Pitch\"=\"0.05\"\n"
-                                          "\"GradeWidth\"=\"0.50\"\n\n");
+                                          "\"GradeWidth\"=\"0.50\"\n"
+                                          "\"Serial Port Name\"=\"\"\n\n");
 
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("104.00"));
@@ -177,7 +178,8 @@ TEST_F(WindowTest, ClosingWithoutChangesRewritesEveryValueInSaveOrder)
                                           "\"XPosition7\"=\"107.00\"\n\"YPosition7\"=\"107.00\"\n"
                                           "\"XPosition8\"=\"108.00\"\n\"YPosition8\"=\"108.00\"\n"
                                           "\"Test Pitch\"=\"0.05\"\n"
-                                          "\"GradeWidth\"=\"0.50\"\n\n");
+                                          "\"GradeWidth\"=\"0.50\"\n"
+                                          "\"Serial Port Name\"=\"\"\n\n");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -356,7 +358,7 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
     EXPECT_FALSE(form->settingsDirty);
     EXPECT_EQ(form->portOpen, 0);
     EXPECT_EQ(readStore().count("=dword:"), 13);
-    EXPECT_EQ(readStore().count("=\""), 20);
+    EXPECT_EQ(readStore().count("=\""), 21);
 }
 
 TEST_F(WindowTest, StaleArrivalsAreDeletedAndTheQueueIsKept)

@@ -258,9 +258,9 @@ TEST_F(FieldTest, LoweringHighPowerLeavesLowPowerAsItIs)
     EXPECT_EQ(form.Edit5->text(), QStringLiteral("30"));
 }
 
-// The reference point is taken at once; the origin and the two-decimal text
-// follow at the next recomputation.
-TEST_F(FieldTest, TypedReferencePointMovesTheOriginAtTheNextRecomputation)
+// The reference point and the origin are taken at once; the two-decimal text
+// follows at the next recomputation.
+TEST_F(FieldTest, TypedReferencePointMovesTheOriginAtOnce)
 {
     form.jigX[4] = 100;
     form.jigY[4] = 100;
@@ -275,11 +275,11 @@ TEST_F(FieldTest, TypedReferencePointMovesTheOriginAtTheNextRecomputation)
     EXPECT_EQ(form.refX, 12.5);
     EXPECT_EQ(form.jigX[4], 12.5);
     EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.5"));
-    EXPECT_DOUBLE_EQ(form.originX, 92.5);
+    EXPECT_DOUBLE_EQ(form.originX, 5.0);
 
     form.PageControl1->setCurrentWidget(form.TabSheet1);
-    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);  // the centre, on the previous origin
-    EXPECT_DOUBLE_EQ(form.headX, 100.0);
+    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);  // the centre of the seal
+    EXPECT_DOUBLE_EQ(form.headX, 12.5);
 
     form.PageControl1->setCurrentWidget(form.TabSheet3);  // a page change recomputes
     EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));

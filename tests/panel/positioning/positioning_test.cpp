@@ -202,8 +202,9 @@ TEST_F(PositioningTest, ClickingATabCommitsTheFieldBeforeThePageChange)
     EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));
     EXPECT_DOUBLE_EQ(form.originX, 5.0);
     EXPECT_TRUE(form.settingsDirty);
-    EXPECT_EQ(logLines(), QStringList({"P4 X = 12.500 Y = 240.000", "S5 X = 5.000 Y = 235.000",
-                                       "Gen Base Posn"}));
+    // The commit places the seal, then the page change does it again.
+    const QStringList placed{"P4 X = 12.500 Y = 240.000", "S5 X = 5.000 Y = 235.000"};
+    EXPECT_EQ(logLines(), placed + placed + QStringList{"Gen Base Posn"});
 }
 
 struct MeasureRow {

@@ -1,0 +1,49 @@
+// The items of the port box: the design's "COM1".."COM9" and its empty item,
+// then the serial ports this computer has; and which port is stored by name.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace qm::ports {
+
+// The design's items, "COM1".."COM9" and the empty item, in that order; the
+// "Serial Port" setting stores the index of one of them.
+constexpr int kDesignedItemCount = 10;
+QStringList designedItems();
+constexpr bool isDesignedIndex(int index)
+{
+    return index >= 0 && index < kDesignedItemCount;
+}
+
+// A serial port as the system enumerates it: the name the operator would
+// type into the box (a device path such as "/dev/ttyUSB0", or "COM12" on
+// Windows) and what the system says it is (may be empty).
+struct SystemPort {
+    QString name;
+    QString description;
+};
+
+// One item of the box. `storedIndex` is what "Serial Port" stores when the
+// item is chosen: its index for a designed item, -1 for a port that is kept
+// by name. The tool tip gives the whole name, then the description.
+struct PortItem {
+    QString text;
+    QString toolTip;
+    int storedIndex = -1;
+};
+
+// The designed items, then every system port in natural order ("COM2" before
+// "COM10", "/dev/ttyUSB2" before "/dev/ttyUSB10"), each name once. A system
+// port that a designed item already names, by its text or by the device in
+// `designedDevices` (the devices that "COM1".."COM9" open here), is not listed
+// again.
+std::vector<PortItem> portBoxItems(const std::vector<SystemPort> &systemPorts, const QStringList &designedDevices);
+
+// What "Serial Port Name" stores for the box's text: nothing while a designed
+// item is chosen (its index says it all), else the text itself.
+QString storedPortName(int storedIndex, const QString &boxText);
+
+}  // namespace qm::ports
