@@ -330,7 +330,7 @@ TEST_F(QueueWindow, ImportThatCannotBeMovedIsReportedOnceUntilItChanges)
     EXPECT_EQ(form.nextImportNumber, 998) << "one number used, not one per tick";
 
     ASSERT_TRUE(QDir().mkpath(stellmar));
-    const QByteArray rewritten = sealBmp(24, 16, 400, 2);
+    const QByteArray rewritten = sealBmp(40, 16, 400, 2);  // another size: a rewrite within the same clock tick keeps the time
     writeFile(inTorwick("ABCDEFGH.BMP"), rewritten);
     tick(2);
     EXPECT_TRUE(filesIn(torwick).isEmpty());
