@@ -33,9 +33,12 @@ namespace {
 // The preview place: Image1 and Memo1 share it.
 constexpr QRect kPlace{4, 4, 400, 400};
 // The switch: three small buttons over the place's top-right corner, left of
-// the log's scroll bar; the size label beside them.
-constexpr int kSwitchButtonWidth = 34, kSwitchHeight = 17;
+// the log's scroll bar; the size label beside them. The burn preview keeps a
+// strip of that height free above and below its picture, so neither covers it.
+constexpr int kSwitchButtonWidth = 32, kSwitchHeight = 17;
 constexpr int kScrollBarRoom = 18;
+constexpr int kStrip = kSwitchHeight + 2;
+constexpr QSize kPictureRoom{kPlace.width(), kPlace.height() - 2 * kStrip};
 
 // Runs `changed` once a thumbnail has been clicked, after the window's own
 // handling of the click.
@@ -175,7 +178,7 @@ qm::jobs::PreviewRequest TQmLaserForm1::burnPreviewRequest() const
     request.settings = jobSettings();
     request.encoder = jobEncoder();
     request.byteLimit = int64_t(QImageReader::allocationLimit()) << 20;
-    request.viewSize = kPlace.size();
+    request.viewSize = kPictureRoom;
     if (!Button1->isHidden()) {
         request.source = Source::DemoSeal;
         request.demoBits = qm::jobs::demoSealBitmap();  // fonts are drawn on this thread only

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -232,6 +234,70 @@ TEST(BurnTones, AnUnusableGeometryGivesNoPicture)
                                             qmwire::RasterGeometry{0, 0, 10, -3, 10, 3}}) {
         EXPECT_TRUE(qmwire::renderBurnPreview(std::vector<qmwire::Move>{at(0, 1, 1), at(1, 3, 1)}, g).isNull());
     }
+}
+
+// ---------------------------------------------------------------------------
+// qmwire --png: the same picture from a captured stream.
+
+class QmwirePng : public SealPreview {
+protected:
+    QStringList sizes() const
+    {
+        const qm::jobs::JobGeometry &g = job.geometry;
+        const auto pair = [](double a, double b) {
+            return QStringLiteral("%1,%2").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17);
+        };
+        return {QStringLiteral("--origin"), pair(g.originX, g.originY), QStringLiteral("--seal"),
+                pair(g.sealWidth, g.sealHeight), QStringLiteral("--raster"),
+                QStringLiteral("%1,%2").arg(g.rasterWidth).arg(g.rasterHeight)};
+    }
+
+    // Runs qmwire with the arguments and the input; its exit status.
+    int qmwire(const QStringList &arguments, const std::vector<uint8_t> &input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral(QMWIRE_PATH), arguments);
+        if (!process.waitForStarted())
+            return -1;
+        process.write(reinterpret_cast<const char *>(input.data()), qint64(input.size()));
+        process.closeWriteChannel();
+        process.waitForFinished();
+        output = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString output;
+};
+
+TEST_F(QmwirePng, DrawsTheStreamAsTheWindowDoesFromAFileOrStandardInput)
+{
+    ASSERT_NO_FATAL_FAILURE(build(2, false));
+    const QString stream = folder.filePath(QStringLiteral("job.bin"));
+    ASSERT_TRUE(qmtest::writeFile(stream.toStdString(), bytes));
+    const QString fromFile = folder.filePath(QStringLiteral("file.png"));
+    const QString fromInput = folder.filePath(QStringLiteral("input.png"));
+
+    ASSERT_EQ(qmwire(QStringList{QStringLiteral("--png"), fromFile} + sizes() + QStringList{stream}), 0);
+    EXPECT_TRUE(output.contains(QString::number(bytes.size()) + QStringLiteral(" bytes"))) << output.toStdString();
+    ASSERT_EQ(qmwire(QStringList{QStringLiteral("--png"), fromInput} + sizes(), bytes), 0);
+    for (const QString &png : {fromFile, fromInput})
+        EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), preview) << png.toStdString();
+}
+
+TEST_F(QmwirePng, SizesWithoutAPictureOrAPictureWithoutSizesIsAUsageError)
+{
+    ASSERT_NO_FATAL_FAILURE(build(0, false));
+    const QString png = folder.filePath(QStringLiteral("out.png"));
+    const QStringList all = sizes();
+    EXPECT_EQ(qmwire(QStringList{QStringLiteral("--png"), png} + all.mid(0, 4), bytes), 2) << "no raster size";
+    EXPECT_EQ(qmwire(all, bytes), 2) << "sizes without --png";
+    QStringList badRaster = QStringList{QStringLiteral("--png"), png} + all;
+    badRaster[badRaster.size() - 1] = QStringLiteral("0,5");
+    EXPECT_EQ(qmwire(badRaster, bytes), 2) << "an empty raster";
+    EXPECT_FALSE(QFile::exists(png));
+    EXPECT_EQ(qmwire(QStringList{QStringLiteral("--png"), folder.filePath(QStringLiteral("no/such/folder.png"))} + all,
+                     bytes),
+              1);
 }
 
 // ---------------------------------------------------------------------------

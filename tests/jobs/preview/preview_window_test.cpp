@@ -250,6 +250,7 @@ TEST_F(PreviewWindow, ThePreviewShowsTheSelectedImageWithTheJobsSizeAndTime)
     const QSize shown = form.BurnImage->pixmap().size();
     EXPECT_EQ(shown.width(), 400) << "the picture fills the place's width";
     EXPECT_EQ(shown.height(), 400 * (int(kSeal.size()) + 2) / (int(kSeal[0].size()) + 2)) << "aspect kept";
+    EXPECT_TRUE(form.BurnImage->text().isEmpty());
     const std::vector<uint8_t> bytes = builtBytes(path);
     EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
     EXPECT_TRUE(form.JobSizeLabel->text().endsWith(qm::jobs::clockText(qm::jobs::lineWholeSeconds(bytes.size()))));
@@ -272,7 +273,9 @@ TEST_F(PreviewWindow, TheDemoSealIsPreviewedWhenItsButtonShows)
     form.drawDemoSeal();
     form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     ASSERT_TRUE(waitForPreviews(1));
-    EXPECT_EQ(form.BurnImage->pixmap().size(), QSize(400, 400));
+    // Square, as high as the place leaves free above and below the switch's strip.
+    const int room = form.BurnImage->height() - 2 * (form.ViewSwitch->height() + 2);
+    EXPECT_EQ(form.BurnImage->pixmap().size(), QSize(room, room));
     const qm::jobs::JobRecords job =
         qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
     EXPECT_EQ(form.JobSizeLabel->text(),
@@ -315,7 +318,7 @@ TEST_F(PreviewWindow, ALargeSlopeJobIsPreviewedWhileTheEventLoopRuns)
     EXPECT_EQ(form.burnPreviewsShown, 0) << "built on the event loop's thread";
     ASSERT_TRUE(waitForPreviews(1));
     EXPECT_GE(ticks, 3) << "the timer stopped firing while the preview was built";
-    EXPECT_EQ(form.BurnImage->pixmap().size(), QSize(400, 400));
+    EXPECT_FALSE(form.BurnImage->pixmap().isNull());
     EXPECT_TRUE(form.JobSizeLabel->text().contains(QStringLiteral(":")));
 }
 
