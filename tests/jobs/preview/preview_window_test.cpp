@@ -5,6 +5,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "jobs/job_time.h"
 #include "support/bmp_writer.h"
 #include "support/form_fixture.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -266,6 +269,27 @@ TEST_F(PreviewWindow, ThePreviewShowsTheSelectedImageWithTheJobsSizeAndTime)
     form.Edit9Exit();
     emit form.Edit9->editingFinished();
     ASSERT_TRUE(waitForPreviews(3));
+}
+
+TEST_F(PreviewWindow, AThumbnailClickRedrawsThePreviewForItsImage)
+{
+    const QString arrivals = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/STELLMAR");
+    ASSERT_TRUE(QDir().mkpath(arrivals));
+    const QString path = arrivals + QStringLiteral("/QMLA@001.BMP");
+    ASSERT_TRUE(qmtest::writeFile(path.toStdString(), qmtest::bmpOfPicture(kSeal, {kDpi, 2})));
+    form.FormActivate();
+    form.drawDemoSeal();
+    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    ASSERT_TRUE(waitForPreviews(1));
+    const QString demoSize = form.JobSizeLabel->text();
+
+    QTest::mouseClick(form.Image2, Qt::LeftButton);
+
+    ASSERT_TRUE(waitForPreviews(2));
+    EXPECT_EQ(form.currentFile, path);
+    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size()));
+    EXPECT_NE(form.JobSizeLabel->text(), demoSize);
+    QFile::remove(path);
 }
 
 TEST_F(PreviewWindow, TheDemoSealIsPreviewedWhenItsButtonShows)
