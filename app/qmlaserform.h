@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "QmParam.h"
@@ -359,7 +360,7 @@ public:
     // jobs/: the three views of the preview place (jobs/burn_preview_view.cpp)
     // ------------------------------------------------------------------
     // The image as today, the burn preview of the job as it would be sent,
-    // and the log; the switch sits over the place's bottom-right corner.
+    // and the log; the switch sits over the place's top-right corner.
     enum class PreviewView { Image = 0, Burn = 1, Log = 2 };
     QLabel *BurnImage = nullptr;        // the burn preview
     QLabel *JobSizeLabel = nullptr;     // bytes and line time of the previewed job
@@ -368,6 +369,7 @@ public:
     PreviewView previewView = PreviewView::Image;
     std::shared_ptr<qm::jobs::BackgroundPreview> burnPreviews;  // builds off the event loop
     QTimer *burnPreviewTimer = nullptr;  // gathers the changes of one event into one request
+    std::optional<qm::jobs::PreviewRequest> lastBurnRequest;  // the newest one made
     int burnPreviewsShown = 0;           // results shown so far (tests wait on it)
 
     void buildViewSwitch();    // from buildControls

@@ -1,5 +1,8 @@
 #include "jobs/burn_preview_build.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include "burn_preview.h"
 
 namespace qm::jobs {
@@ -29,6 +32,22 @@ JobRecords recordsOf(const PreviewRequest &request)
 }
 
 }  // namespace
+
+bool sameJob(const PreviewRequest &a, const PreviewRequest &b)
+{
+    return a.source == b.source && a.path == b.path && a.fileStamp == b.fileStamp &&
+           a.demoSealWidth == b.demoSealWidth && a.demoSealHeight == b.demoSealHeight && a.demoBits == b.demoBits &&
+           a.settings == b.settings && a.encoder == b.encoder && a.byteLimit == b.byteLimit &&
+           a.viewSize == b.viewSize;
+}
+
+QString fileStamp(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return {};
+    return QStringLiteral("%1 %2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+}
 
 QImage fitPreview(const QImage &preview, const QSize &size)
 {

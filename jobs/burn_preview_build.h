@@ -17,6 +17,7 @@ struct PreviewRequest {
     enum class Source { Nothing, SealImage, DemoSeal };
     Source source = Source::Nothing;
     QString path;                 // SealImage: the seal image file, read by the build
+    QString fileStamp;            // SealImage: its size and time of change when asked
     QImage demoBits;              // DemoSeal: demoSealBitmap(), drawn by the caller
     double demoSealWidth = 0, demoSealHeight = 0;  // DemoSeal: the chosen size, mm
     JobSettings settings;
@@ -36,6 +37,14 @@ struct PreviewResult {
 };
 
 PreviewResult buildBurnPreview(const PreviewRequest &request);
+
+// Whether two requests give the same preview: the same source, settings and
+// encoder, and the same file (path and stamp) or demo seal.
+bool sameJob(const PreviewRequest &a, const PreviewRequest &b);
+
+// The size and time of change of a file, to tell a replaced file from the old
+// one under the same name; empty when there is no such file.
+QString fileStamp(const QString &path);
 
 // The preview fitted into `size`, its aspect kept: smoothed when it shrinks,
 // pixels kept sharp when it grows.

@@ -2,7 +2,6 @@
 // it would be sent (built off the event loop), and the log.
 #include "app/qmlaserform.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -40,8 +39,8 @@ constexpr int kScrollBarRoom = 18;
 constexpr int kStrip = kSwitchHeight + 2;
 constexpr QSize kPictureRoom{kPlace.width(), kPlace.height() - 2 * kStrip};
 
-// Runs `changed` once a thumbnail has been clicked, after the window's own
-// handling of the click.
+// Calls `changed` on every mouse release over the watched thumbnails; it only
+// schedules the refresh, which runs once the window has handled the click.
 class ClickWatch : public QObject {
 public:
     ClickWatch(QObject *parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
@@ -187,6 +186,7 @@ qm::jobs::PreviewRequest TQmLaserForm1::burnPreviewRequest() const
     } else if (!currentFile.isEmpty()) {
         request.source = Source::SealImage;
         request.path = currentFile;
+        request.fileStamp = qm::jobs::fileStamp(currentFile);
     }
     return request;
 }
@@ -203,8 +203,13 @@ void TQmLaserForm1::refreshBurnPreview()
     if (!burnPreviews)
         burnPreviews = std::make_shared<qm::jobs::BackgroundPreview>(
             this, [this](const qm::jobs::PreviewResult &result) { showBurnPreview(result); });
+    qm::jobs::PreviewRequest request = burnPreviewRequest();
+    // A field left unchanged, or the view shown again, needs no new build.
+    if (lastBurnRequest && qm::jobs::sameJob(*lastBurnRequest, request))
+        return;
+    lastBurnRequest = request;
     JobSizeLabel->setText(QString::fromUtf8("計算中…"));
-    burnPreviews->request(burnPreviewRequest());
+    burnPreviews->request(std::move(request));
 }
 
 void TQmLaserForm1::showBurnPreview(const qm::jobs::PreviewResult &result)

@@ -25,6 +25,7 @@ struct JobSettings {
     int power255 = 0, power100 = 0;   // slope power at the floor and at the ridge, percent
     int positionType = 4;             // the seal point the fixture holds
     double referenceX = 0, referenceY = 0;  // where that point lies, mm
+    bool operator==(const JobSettings &) const = default;
 };
 
 // Where the raster lies on the machine.
@@ -64,6 +65,7 @@ struct JobEncoder {
     QM_GroupEndFn groupEnd = nullptr;
     QM_MoveToFn moveTo = nullptr;
     bool bound() const { return processStart && processEnd && groupStart && groupEnd && moveTo; }
+    bool operator==(const JobEncoder &) const = default;
 };
 
 // Records in a call to the encoder's move entry point, as the job sends them.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_build.h"
 #include "jobs/job_time.h"
@@ -269,6 +270,13 @@ TEST_F(PreviewWindow, ThePreviewShowsTheSelectedImageWithTheJobsSizeAndTime)
     form.Edit9Exit();
     emit form.Edit9->editingFinished();
     ASSERT_TRUE(waitForPreviews(3));
+
+    // A field left as it was, or the view shown again, builds nothing new.
+    emit form.Edit7->editingFinished();
+    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    QTest::qWait(100);
+    EXPECT_EQ(form.burnPreviewsShown, 3);
+    EXPECT_FALSE(form.burnPreviews->busy());
 }
 
 TEST_F(PreviewWindow, AThumbnailClickRedrawsThePreviewForItsImage)
