@@ -232,7 +232,8 @@ TEST_F(PreviewWindow, TheSwitchAndTheSizeCoverNoOtherControl)
         EXPECT_TRUE(place.contains(added->geometry())) << added->objectName().toStdString();
         for (const QObject *child : form.children()) {
             const auto *widget = qobject_cast<const QWidget *>(child);
-            if (!widget || widget->isWindow() || std::find(std::begin(views), std::end(views), widget) != std::end(views))
+            const bool isView = std::find(std::begin(views), std::end(views), widget) != std::end(views);
+            if (!widget || widget->isWindow() || isView)
                 continue;
             EXPECT_FALSE(widget->geometry().intersects(added->geometry()))
                 << added->objectName().toStdString() << " covers " << widget->objectName().toStdString();
