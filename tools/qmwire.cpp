@@ -109,6 +109,12 @@ int usage(const char *program)
     return 2;
 }
 
+int badValue(const char *program, const char *option, const char *wanted, const char *given)
+{
+    std::fprintf(stderr, "qmwire: %s takes %s, not \"%s\"\n", option, wanted, given);
+    return usage(program);
+}
+
 // "A,B": two numbers and nothing else.
 bool readPair(const char *text, double &a, double &b)
 {
@@ -164,14 +170,20 @@ int main(int argc, char **argv)
             return std::printf(kUsage, argv[0], argv[0]), 0;
         else if (arg == "--png" && hasValue)
             pngPath = argv[++k];
-        else if (arg == "--origin" && hasValue && readPair(argv[k + 1], geometry.originX, geometry.originY))
-            haveOrigin = true, ++k;
-        else if (arg == "--seal" && hasValue && readPair(argv[k + 1], geometry.sealWidth, geometry.sealHeight) &&
-                 geometry.sealWidth > 0 && geometry.sealHeight > 0)
-            haveSeal = true, ++k;
-        else if (arg == "--raster" && hasValue && readPixels(argv[k + 1], geometry.rasterWidth, geometry.rasterHeight))
-            haveRaster = true, ++k;
-        else if (!path && (arg == "-" || arg[0] != '-'))
+        else if (arg == "--origin" && hasValue) {
+            haveOrigin = readPair(argv[++k], geometry.originX, geometry.originY);
+            if (!haveOrigin)
+                return badValue(argv[0], "--origin", "two numbers X,Y (mm)", argv[k]);
+        } else if (arg == "--seal" && hasValue) {
+            haveSeal = readPair(argv[++k], geometry.sealWidth, geometry.sealHeight) && geometry.sealWidth > 0 &&
+                       geometry.sealHeight > 0;
+            if (!haveSeal)
+                return badValue(argv[0], "--seal", "two numbers W,H above 0 (mm)", argv[k]);
+        } else if (arg == "--raster" && hasValue) {
+            haveRaster = readPixels(argv[++k], geometry.rasterWidth, geometry.rasterHeight);
+            if (!haveRaster)
+                return badValue(argv[0], "--raster", "two whole numbers W,H from 1 to 100000 (pixels)", argv[k]);
+        } else if (!path && (arg == "-" || arg[0] != '-'))
             path = argv[k];
         else
             return usage(argv[0]);

@@ -263,10 +263,12 @@ protected:
         process.closeWriteChannel();
         process.waitForFinished();
         output = QString::fromUtf8(process.readAllStandardOutput());
+        errors = QString::fromUtf8(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
     QString output;
+    QString errors;
 };
 
 TEST_F(QmwirePng, DrawsTheStreamAsTheWindowDoesFromAFileOrStandardInput)
@@ -294,6 +296,8 @@ TEST_F(QmwirePng, SizesWithoutAPictureOrAPictureWithoutSizesIsAUsageError)
     QStringList badRaster = QStringList{QStringLiteral("--png"), png} + all;
     badRaster[badRaster.size() - 1] = QStringLiteral("0,5");
     EXPECT_EQ(qmwire(badRaster, bytes), 2) << "an empty raster";
+    EXPECT_TRUE(errors.contains(QStringLiteral("--raster")) && errors.contains(QStringLiteral("\"0,5\"")))
+        << errors.toStdString();
     EXPECT_FALSE(QFile::exists(png));
     EXPECT_EQ(qmwire(QStringList{QStringLiteral("--png"), folder.filePath(QStringLiteral("no/such/folder.png"))} + all,
                      bytes),
