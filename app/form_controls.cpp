@@ -493,6 +493,8 @@ void TQmLaserForm1::buildControls()
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
+
+    buildViewSwitch();
 }
 
 void TQmLaserForm1::connectHandlers()
@@ -570,6 +572,7 @@ void TQmLaserForm1::connectHandlers()
     connect(ComboBox1, &QComboBox::editTextChanged, this, &TQmLaserForm1::ComboBox1Change);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TQmLaserForm1::PageControl1Change);
     connect(Timer1, &QTimer::timeout, this, &TQmLaserForm1::Timer1Timer);
+    connectViewSwitch();
 }
 
 bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)

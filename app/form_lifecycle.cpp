@@ -45,6 +45,7 @@ TQmLaserForm1::~TQmLaserForm1()
     Timer1->stop();  // no tick may run while the window is taken down
     settingsDirty = true;
     saveSettingsOrReport();
+    stopBurnPreviews();  // a preview build may be calling into the encoder library
     unloadEncoderLibrary();
 }
 

@@ -14,12 +14,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "QmParam.h"
 #include "link/job_stream.h"
 #include "link/line_rate.h"
 #include "link/move_sink.h"
+#include "jobs/job_build.h"
+#include "jobs/burn_preview_build.h"
 #include "jobs/row_direction.h"
 #include "panel/arrival_watch.h"
 
@@ -31,6 +34,7 @@ class QLibrary;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QButtonGroup;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -38,6 +42,9 @@ class QRadioButton;
 class QCloseEvent;
 class QTabWidget;
 class QTimer;
+namespace qm::jobs {
+class BackgroundPreview;
+}
 
 namespace qm::link {
 class MachinePort;
@@ -374,6 +381,38 @@ public:
     // Key-down of EditN (1-based): Enter commits the field; the key is passed on.
     void editKeyDown(int edit, int key);
     void editExit(int edit);  // runs EditNExit
+
+    // ------------------------------------------------------------------
+    // jobs/: the three views of the preview place (jobs/burn_preview_view.cpp)
+    // ------------------------------------------------------------------
+    // The image as today, the burn preview of the job as it would be sent,
+    // and the log; the switch sits over the place's top-right corner.
+    enum class PreviewView { Image = 0, Burn = 1, Log = 2 };
+    QLabel *BurnImage = nullptr;        // the burn preview
+    QLabel *JobSizeLabel = nullptr;     // bytes and line time of the previewed job
+    QWidget *ViewSwitch = nullptr;      // three small buttons
+    QButtonGroup *viewButtons = nullptr;
+    PreviewView previewView = PreviewView::Image;
+    std::shared_ptr<qm::jobs::BackgroundPreview> burnPreviews;  // builds off the event loop
+    QTimer *burnPreviewTimer = nullptr;  // gathers the changes of one event into one request
+    std::optional<qm::jobs::PreviewRequest> lastBurnRequest;  // the newest one made
+    int burnPreviewsShown = 0;           // results shown so far (tests wait on it)
+
+    void buildViewSwitch();    // from buildControls
+    void connectViewSwitch();  // from connectHandlers
+    void showPreviewView(PreviewView view);
+    // The settings and encoder a job would be built with now.
+    qm::jobs::JobSettings jobSettings() const;
+    qm::jobs::JobEncoder jobEncoder() const;
+    // A burn preview of the job the window would send now: the demo seal when
+    // its button shows, else the selected queue image.
+    qm::jobs::PreviewRequest burnPreviewRequest() const;
+    // Something the preview shows changed: rebuild once the event is handled,
+    // while the preview is the view shown.
+    void burnPreviewChanged();
+    void refreshBurnPreview();
+    void showBurnPreview(const qm::jobs::PreviewResult &result);
+    void stopBurnPreviews();   // before the encoder library goes
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,14 +2,22 @@
 // per line, with the runs of stray bytes between them.
 //
 //   qmwire [-x] [--strict] [FILE]
+//   qmwire [-x] --png OUT.png --origin X,Y --seal W,H --raster W,H [FILE]
 //
 // Reads FILE, or standard input when FILE is missing or "-". With -x the input
 // is hexadecimal text ("D4 00 05 7F", any separators, "#" comments to the end
 // of a line) instead of raw bytes.
 // Each line: the offset (hex), up to 16 bytes of the packet in hex, and the
-// decoded packet. Exit status: 0, or 1 if the input cannot be read, 2 on a
-// usage error, 3 with --strict when there are stray bytes.
+// decoded packet. With --png no lines are printed: the burn preview of the
+// stream is written to OUT.png instead, for a raster of W x H pixels (--raster)
+// spanning W x H mm (--seal) from its top-left corner X, Y mm (--origin), as
+// the window draws it, and one line tells its size and the stream's time on
+// the line. Exit status: 0, or 1 if the input cannot be read or the picture
+// cannot be written, 2 on a usage error, 3 with --strict when there are stray
+// bytes.
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +29,8 @@
 #include <io.h>
 #endif
 
+#include "burn_preview.h"
+#include "link/line_rate.h"
 #include "wire_decoder.h"
 
 namespace {
@@ -90,10 +100,53 @@ void printLine(const std::vector<uint8_t> &bytes, std::size_t offset, std::size_
     std::printf("%08zx  %-52s  %s\n", offset, hexBytes(bytes, offset, length).c_str(), what.c_str());
 }
 
+const char *const kUsage = "usage: %s [-x] [--strict] [FILE]\n"
+                           "       %s [-x] --png OUT.png --origin X,Y --seal W,H --raster W,H [FILE]\n";
+
 int usage(const char *program)
 {
-    std::fprintf(stderr, "usage: %s [-x] [--strict] [FILE]\n", program);
+    std::fprintf(stderr, kUsage, program, program);
     return 2;
+}
+
+int badValue(const char *program, const char *option, const char *wanted, const char *given)
+{
+    std::fprintf(stderr, "qmwire: %s takes %s, not \"%s\"\n", option, wanted, given);
+    return usage(program);
+}
+
+// "A,B": two numbers and nothing else.
+bool readPair(const char *text, double &a, double &b)
+{
+    char *end = nullptr;
+    a = std::strtod(text, &end);
+    if (end == text || *end != ',')
+        return false;
+    const char *second = end + 1;
+    b = std::strtod(second, &end);
+    return end != second && *end == '\0' && std::isfinite(a) && std::isfinite(b);
+}
+
+bool readPixels(const char *text, int &width, int &height)
+{
+    double w = 0, h = 0;
+    if (!readPair(text, w, h) || w < 1 || h < 1 || w > 100000 || h > 100000 || w != int(w) || h != int(h))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+int writePreview(const std::vector<uint8_t> &bytes, const qmwire::RasterGeometry &geometry, const char *out)
+{
+    const QImage preview = qmwire::renderBurnPreview(bytes, geometry);
+    if (preview.isNull() || !preview.save(QString::fromLocal8Bit(out), "PNG")) {
+        std::fprintf(stderr, "qmwire: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %d x %d pixels; %zu bytes, %.1f s on the line\n", out, preview.width(), preview.height(),
+                bytes.size(), qm::link::lineSeconds(bytes.size()));
+    return 0;
 }
 
 }  // namespace
@@ -103,19 +156,42 @@ int main(int argc, char **argv)
     bool hexInput = false;
     bool strict = false;
     const char *path = nullptr;
+    const char *pngPath = nullptr;
+    bool haveOrigin = false, haveSeal = false, haveRaster = false;
+    qmwire::RasterGeometry geometry;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
+        const bool hasValue = k + 1 < argc;
         if (arg == "-x" || arg == "--hex")
             hexInput = true;
         else if (arg == "--strict")
             strict = true;
         else if (arg == "-h" || arg == "--help")
-            return std::printf("usage: %s [-x] [--strict] [FILE]\n", argv[0]), 0;
-        else if (!path && (arg == "-" || arg[0] != '-'))
+            return std::printf(kUsage, argv[0], argv[0]), 0;
+        else if (arg == "--png" && hasValue)
+            pngPath = argv[++k];
+        else if (arg == "--origin" && hasValue) {
+            haveOrigin = readPair(argv[++k], geometry.originX, geometry.originY);
+            if (!haveOrigin)
+                return badValue(argv[0], "--origin", "two numbers X,Y (mm)", argv[k]);
+        } else if (arg == "--seal" && hasValue) {
+            haveSeal = readPair(argv[++k], geometry.sealWidth, geometry.sealHeight) && geometry.sealWidth > 0 &&
+                       geometry.sealHeight > 0;
+            if (!haveSeal)
+                return badValue(argv[0], "--seal", "two numbers W,H above 0 (mm)", argv[k]);
+        } else if (arg == "--raster" && hasValue) {
+            haveRaster = readPixels(argv[++k], geometry.rasterWidth, geometry.rasterHeight);
+            if (!haveRaster)
+                return badValue(argv[0], "--raster", "two whole numbers W,H from 1 to 100000 (pixels)", argv[k]);
+        } else if (!path && (arg == "-" || arg[0] != '-'))
             path = argv[k];
         else
             return usage(argv[0]);
     }
+    // The sizes belong to the picture, and the picture needs all three.
+    if ((pngPath != nullptr) != (haveOrigin && haveSeal && haveRaster) ||
+        (!pngPath && (haveOrigin || haveSeal || haveRaster)))
+        return usage(argv[0]);
 
     std::vector<uint8_t> bytes;
     const bool fromStdin = !path || std::strcmp(path, "-") == 0;
@@ -146,6 +222,9 @@ int main(int argc, char **argv)
         }
         bytes.swap(raw);
     }
+
+    if (pngPath)
+        return writePreview(bytes, geometry, pngPath);
 
     const qmwire::Decoded decoded = qmwire::decode(bytes);
     // Packets and runs of stray bytes, in stream order.
