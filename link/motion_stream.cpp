@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/platform.h"
+#include "jobs/job_time.h"
 #include "link/machine_port.h"
 
 namespace {
@@ -48,23 +49,11 @@ MoveRecord &appendRecord(TQmLaserForm1 &form)
     return record;
 }
 
-// Time left on the line, as minutes and seconds ("02:41"), hours first
-// beyond an hour.
-QString timeLeftText(std::size_t bytes)
-{
-    const auto seconds = static_cast<long long>(qm::link::lineSeconds(bytes) + 0.5);
-    if (seconds >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(seconds / 3600)
-            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 void showProgress(QProgressBar &bar, std::size_t handed, std::size_t total)
 {
     bar.setValue(static_cast<int>(handed));
-    bar.setFormat(timeLeftText(total - std::min(handed, total)));
+    // The time the rest needs on the line, as the burn preview shows a job's.
+    bar.setFormat(qm::jobs::clockText(qm::jobs::lineWholeSeconds(total - std::min(handed, total))));
 }
 
 // The bytes of the job in the move buffer and the chunk list, framed as one
