@@ -19,6 +19,8 @@ case "$2" in
     # open, or the test never ends. Its messages go to a log instead.
     mkdir -p "$WINEPREFIX"
     log="$WINEPREFIX/start.log"
+    # A server left over from an interrupted run would refuse a second one.
+    "$wineserver" -k >/dev/null 2>&1 || true
     # Keep one server for all the tests of this run, not one per program.
     if ! "$wineserver" -p >"$log" 2>&1 </dev/null; then
       cat "$log"; exit 1
