@@ -1,59 +1,41 @@
-// The settings store on Windows: the registry key of the current user, with
-// its value types (REG_DWORD and REG_SZ) kept apart exactly.
+// The settings store on Windows: the registry key of the current user, through
+// the Qt-free backend of registry_backend_win.h, which is tested on its own.
 #include "app/settings_store.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <string>
-#include <vector>
+#include "app/registry_backend_win.h"
 
 namespace qm {
 namespace {
-
-const wchar_t kSubKey[] = L"Software\\Velquist\\QmLaser";
 
 std::wstring wide(const QString &text)
 {
     return text.toStdWString();
 }
 
+// The backend's failure as the store reports it, naming the value.
+SettingsError settingsError(const RegistryError &error)
+{
+    const QString name = QString::fromStdWString(error.valueName());
+    const QString detail =
+        error.systemError() ? QStringLiteral("system error %1").arg(error.systemError()) : QString();
+    switch (error.kind()) {
+    case RegistryError::Kind::WrongType:
+        return SettingsError::invalidDataType(name, detail);
+    case RegistryError::Kind::CannotRead:
+        return SettingsError::failedToGet(name, detail);
+    case RegistryError::Kind::CannotWrite:
+        break;
+    }
+    return SettingsError::failedToSet(name, detail);
+}
+
 }  // namespace
 
 struct SettingsStore::Backend {
-    HKEY key = nullptr;  // null when the key could neither be opened nor created
-
-    ~Backend()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-
-    // The type and size of a value; false when it does not exist.
-    bool query(const QString &name, DWORD *type, DWORD *size) const
-    {
-        return key && RegQueryValueExW(key, wide(name).c_str(), nullptr, type, nullptr, size) == ERROR_SUCCESS;
-    }
-
-    void set(const QString &name, DWORD type, const BYTE *data, DWORD size)
-    {
-        if (!key || RegSetValueExW(key, wide(name).c_str(), 0, type, data, size) != ERROR_SUCCESS)
-            throw SettingsError::failedToSet(name);
-    }
+    RegistryKey key{HKEY_CURRENT_USER, RegistryKey::kSettingsSubKey};
 };
 
-SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                        nullptr, &key, nullptr) == ERROR_SUCCESS)
-        backend_->key = key;
-}
+SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>()) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -63,61 +45,43 @@ void SettingsStore::commitBatch() {}
 
 bool SettingsStore::hasValue(const QString &name) const
 {
-    DWORD type = 0;
-    DWORD size = 0;
-    return backend_->query(name, &type, &size);
+    return backend_->key.hasValue(wide(name));
 }
 
 int SettingsStore::readInteger(const QString &name) const
 {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (!backend_->query(name, &type, &size))
-        throw SettingsError::failedToGet(name);
-    if (type != REG_DWORD)
-        throw SettingsError::invalidDataType(name);
-    DWORD data = 0;
-    size = sizeof data;
-    if (RegQueryValueExW(backend_->key, wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE *>(&data), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof data)
-        throw SettingsError::failedToGet(name);
-    return static_cast<int>(static_cast<qint32>(data));
+    try {
+        return backend_->key.readInteger(wide(name));
+    } catch (const RegistryError &error) {
+        throw settingsError(error);
+    }
 }
 
 QString SettingsStore::readString(const QString &name) const
 {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (!backend_->query(name, &type, &size))
-        throw SettingsError::failedToGet(name);
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw SettingsError::invalidDataType(name);
-    // One spare character, so that data stored without its terminating null
-    // still ends in one.
-    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(backend_->key, wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()),
-                         &bytes) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        throw SettingsError::failedToGet(name);
-    QString text = QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(bytes / sizeof(wchar_t)));
-    while (text.endsWith(QChar(u'\0')))
-        text.chop(1);
-    return text;
+    try {
+        return QString::fromStdWString(backend_->key.readString(wide(name)));
+    } catch (const RegistryError &error) {
+        throw settingsError(error);
+    }
 }
 
 void SettingsStore::writeInteger(const QString &name, int value)
 {
-    const DWORD data = static_cast<DWORD>(value);
-    backend_->set(name, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
+    try {
+        backend_->key.writeInteger(wide(name), value);
+    } catch (const RegistryError &error) {
+        throw settingsError(error);
+    }
 }
 
 void SettingsStore::writeString(const QString &name, const QString &value)
 {
-    const std::wstring text = wide(value);
-    backend_->set(name, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                  static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    try {
+        backend_->key.writeString(wide(name), wide(value));
+    } catch (const RegistryError &error) {
+        throw settingsError(error);
+    }
 }
 
 QString SettingsStore::location()

@@ -11,15 +11,11 @@
 #include <string>
 
 #include "QmParam.h"
+#include "encoder/entry_points.h"
 
 namespace {
 
-const std::set<std::string> kEntryPoints = {
-    "QM_ProcessStart", "QM_ProcessEnd",   "QM_GroupStart",        "QM_GroupEnd",         "QM_MoveTo",
-    "QM_SoloMoveTo",   "QM_SetLight",     "QM_SetSpeed",          "QM_ReadAskParam",     "QM_ReadAskEdition",
-    "QM_WriteParam",   "QM_ReadResultParam", "QM_ReadResultEdition", "QM_DownDocument",  "QM_LookDocName",
-    "QM_LookDocNameResult", "QM_DeleteDoc",
-};
+using qmtest::kEntryPoints;
 
 // Defined dynamic symbols of the library, as nm lists them ("ADDRESS TYPE NAME").
 std::set<std::string> definedDynamicSymbols(std::string &error)
