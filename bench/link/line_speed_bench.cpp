@@ -11,9 +11,7 @@
 #include "app/qmlaserform.h"
 #include "link/line_rate.h"
 #include "support/pty.h"
-#include "support/test_env.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -132,17 +130,3 @@ BENCHMARK(BM_JobAtLineRate)->Arg(46'000)->Arg(340'000)->Iterations(1)->UseManual
 BENCHMARK(BM_StopLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    qmtest::usePrivateEnvironment();  // the window must not touch the user's settings
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,9 +7,7 @@
 #include "app/qmlaserform.h"
 #include "link/move_records.h"
 #include "support/pty.h"
-#include "support/test_env.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QTimer>
 
@@ -123,17 +121,3 @@ BENCHMARK(BM_BuildJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildAndSendJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char **argv)
-{
-    qmtest::usePrivateEnvironment();  // the window must not touch the user's settings
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
