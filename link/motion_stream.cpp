@@ -236,11 +236,12 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
 void TQmLaserForm1::showJobControls(bool running)
 {
     // Everything that starts a motion or a job, changes the port or a
-    // setting, or picks another file waits; the page tabs, the preview and
-    // the log stay usable.
+    // setting, or picks another file waits; the page tabs and the three
+    // views of the preview place (image, burn preview, log) stay usable.
+    const std::initializer_list<QWidget *> staysUsable = {PageControl1, ProgressBar1, StopButton, Image1,
+                                                          Memo1,        BurnImage,    JobSizeLabel, ViewSwitch};
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (control != PageControl1 && control != ProgressBar1 && control != StopButton && control != Image1 &&
-            control != Memo1)
+        if (std::find(staysUsable.begin(), staysUsable.end(), control) == staysUsable.end())
             control->setEnabled(!running);
     }
     for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})

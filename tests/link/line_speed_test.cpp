@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -194,7 +196,8 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     const QString waiting = writeSeal(QStringLiteral("waiting.bmp"), 8, 8);
     atLineSpeed();
 
-    bool tabAnswered = false, stillRunning = false, startsDisabled = false, tickStartedNothing = false;
+    bool tabAnswered = false, stillRunning = false, startsDisabled = false, tickStartedNothing = false,
+         logShown = false;
     duringJob(800, [&] {
         const int before = form.PageControl1->currentIndex();
         QTest::mouseClick(form.PageControl1->tabBar(), Qt::LeftButton, {},
@@ -203,6 +206,9 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
         stillRunning = form.jobRunning;
         startsDisabled = !form.Button4->isEnabled() && !form.Button1->isEnabled() && !form.Button3->isEnabled() &&
                          !form.ComboBox1->isEnabled() && form.StopButton->isVisible();
+        // The log stays within reach.
+        QTest::mouseClick(form.viewButtons->button(int(TQmLaserForm1::PreviewView::Log)), Qt::LeftButton);
+        logShown = form.Memo1->isVisible();
         const QString job = form.currentFile;
         form.Timer1Timer();
         form.Button4Click();  // as if a click got through: refused, not nested
@@ -219,6 +225,7 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_TRUE(tabAnswered);
     EXPECT_TRUE(stillRunning);
     EXPECT_TRUE(startsDisabled);
+    EXPECT_TRUE(logShown);
     EXPECT_TRUE(tickStartedNothing);
     EXPECT_TRUE(QFile::exists(seal)) << "stopped, so kept";
     EXPECT_TRUE(QFile::exists(waiting));
