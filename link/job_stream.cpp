@@ -40,14 +40,14 @@ bool sendRange(LineWriter &line, LinePacer &pacer, std::span<const uint8_t> byte
             continue;
         }
         const LineWriter::Written written = line.write(bytes.data() + position, offered);
-        if (!written.error.empty()) {
-            result.reason = written.error;
-            return false;
-        }
         pacer.handed(offered, written.accepted, LineClock::now());
         position += written.accepted;
         sent += written.accepted;
         control.handed.store(sent);
+        if (!written.error.empty()) {
+            result.reason = written.error;
+            return false;
+        }
         if (written.accepted < offered)
             line.waitWritable(kPollMs);
     }
@@ -77,6 +77,11 @@ StreamResult streamJob(LineWriter &line, const JobBytes &job, StreamControl &con
         return result;
     }
     const bool stopped = position < job.body.size();
+    if (stopped && sent == 0) {
+        // Stopped before the process started: there is nothing to close.
+        result.outcome = StreamResult::Outcome::Stopped;
+        return result;
+    }
     position = 0;
     if (!sendRange(line, pacer, job.tail, position, job.tail.size(), control, sent, result, false)) {
         result.outcome = StreamResult::Outcome::Failed;

@@ -26,6 +26,8 @@ public:
     Written write(const uint8_t *bytes, std::size_t count) override;
     std::optional<std::size_t> queued() override;
     void waitWritable(int ms) override;
+    // Drops what the system still holds for the device, unsent.
+    void discardUnsent();
 
 private:
 #ifdef Q_OS_UNIX

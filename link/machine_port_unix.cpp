@@ -93,4 +93,9 @@ void MachinePort::waitWritable(int ms)
     ::poll(&line, 1, ms);  // an error shows in the next write
 }
 
+void MachinePort::discardUnsent()
+{
+    ::tcflush(lineFd_, TCOFLUSH);
+}
+
 }  // namespace qm::link

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "app/platform.h"
@@ -181,16 +182,24 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
     runningJob = &control;
     jobRunning = true;
     showJobControls(true);
+    std::atomic<bool> done{false};
     std::thread streaming([&] {
         result = qm::link::streamJob(*portHandle, job, control, linePace);
+        done = true;
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
     QTimer progress;
     progress.setInterval(50);
-    QObject::connect(&progress, &QTimer::timeout, this,
-                     [&] { showProgress(*ProgressBar1, control.handed.load(), job.size()); });
+    QObject::connect(&progress, &QTimer::timeout, this, [&] {
+        showProgress(*ProgressBar1, control.handed.load(), job.size());
+        if (done)
+            waiting.quit();
+    });
     progress.start();
-    waiting.exec();
+    // A quit of the whole application also ends this loop: the window keeps
+    // answering (and Stop keeps working) until the job has really ended.
+    while (!done)
+        waiting.exec();
     streaming.join();
     progress.stop();
 
@@ -199,8 +208,12 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
     jobRunning = false;
     showJobControls(false);
     ProgressBar1->setValue(0);
-    if (result.outcome == qm::link::StreamResult::Outcome::Failed)
+    if (result.outcome == qm::link::StreamResult::Outcome::Failed) {
+        // Nothing more of a failed job may reach the machine when its line
+        // moves again: what the system still holds is dropped.
+        portHandle->discardUnsent();
         closePort();  // the next operation opens the device afresh
+    }
     if (closeAfterJob)
         QTimer::singleShot(0, this, &QWidget::close);
     return result;
@@ -217,17 +230,18 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
                   .arg(result.total);
     addLog(line);
     // Nothing more may be engraved by itself until the operator has looked
-    // at the machine.
+    // at the machine, after a restart too.
     const bool wasAutomatic = RadioButton1->isChecked();
     if (wasAutomatic) {
         RadioButton2->setChecked(true);
         addLog(QStringLiteral("Automatic mode switched off"));
+        saveSettingsOrReport();
     }
     if (result.outcome == qm::link::StreamResult::Outcome::Stopped)
         return;  // the operator knows
     QString text = QString::fromUtf8("雕刻未完成：%1").arg(line);
     if (!keptFile.isEmpty())
-        text += QString::fromUtf8("\n印章圖檔保留在原處：%1").arg(QDir::toNativeSeparators(keptFile));
+        text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(QDir::toNativeSeparators(keptFile));
     if (wasAutomatic)
         text += QString::fromUtf8("\n已切換為手動模式，請檢查雕刻機後再開始。");
     qm::platform::showError(this, text);

@@ -80,6 +80,12 @@ void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QStri
                             QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
 }
 
+// The queue file that an arrival of the arrival folder becomes.
+QString queuePathOf(const Arrival &arrival)
+{
+    return QFileInfo(arrival.path).dir().filePath(qm::queue::queueNameForArrival(arrival.name));
+}
+
 // Automatic mode: the arrival is engraved where it lies and deleted after.
 void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
@@ -113,20 +119,17 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         setArrivalAside(form, arrival.path);
         return;
     case Outcome::Unfinished:
-        // Reported, and automatic mode is off: the file stays where it is,
-        // and manual mode queues it for another try.
+        // Reported, and automatic mode is off. An arrival left in the arrival
+        // folder would be swept away at the next start, so it goes into the
+        // queue now, as the next tick of manual mode would take it.
+        if (!arrival.fromImport)
+            qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));
         return;
     case Outcome::FileMissing:
         if (QFileInfo::exists(arrival.path))
             reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法開啟，未雕刻"));
         return;
     }
-}
-
-// The queue file that an arrival of the arrival folder becomes.
-QString queuePathOf(const Arrival &arrival)
-{
-    return QFileInfo(arrival.path).dir().filePath(qm::queue::queueNameForArrival(arrival.name));
 }
 
 // An arrival that could not be moved into the queue: told once, with the

@@ -173,6 +173,16 @@ TEST(StreamJob, AStopEndsThePacketBeingWrittenThenSendsTheTail)
     EXPECT_EQ(result.sent, line.taken.size());
 }
 
+TEST(StreamJob, AStopBeforeTheFirstByteSendsNothing)
+{
+    MemoryLine line;
+    StreamControl control;
+    control.stopRequested = true;
+    const StreamResult result = qm::link::streamJob(line, jobOf(10), control, kFast);
+    EXPECT_EQ(result.outcome, StreamResult::Outcome::Stopped);
+    EXPECT_TRUE(line.taken.empty()) << "no group end or process end without their start";
+}
+
 TEST(StreamJob, ADeviceThatFailsEndsTheStreamAtOnce)
 {
     MemoryLine line;

@@ -130,8 +130,10 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
 {
     const QString seal = writeSeal(QStringLiteral("striped.bmp"), 176, 46);
     const std::vector<uint8_t> reference = referenceBytes(seal);
-    attachMachine();
-    const std::size_t at = 20'000;
+    // At the line's speed: the machine that stops must be told from a slow
+    // line that is still moving.
+    atLineSpeed();
+    const std::size_t at = 2'000;
     if (GetParam().vanishes)
         machine->closeLeaderAfter(at);
     else
@@ -155,6 +157,7 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
 
     boxes.clear();
     attachMachine();
+    form.linePace = qmtest::kFastLinePace;
     engrave(seal);
     EXPECT_EQ(receivedBytes(), reference);
     EXPECT_FALSE(QFile::exists(seal));
@@ -177,13 +180,18 @@ TEST_F(LineSpeed, AnAutomaticJobThatFailsSwitchesToManualModeAndSaysSo)
     form.Timer1Timer();  // seen
     form.Timer1Timer();  // steady: engraved
 
-    EXPECT_TRUE(QFile::exists(seal)) << "kept where it was";
+    const QString queued = arrivals + QStringLiteral("/QMLA@321.BMP");
+    EXPECT_TRUE(QFile::exists(queued)) << "kept, in the queue, where no start-up sweep takes it";
+    EXPECT_FALSE(QFile::exists(seal));
     EXPECT_TRUE(form.RadioButton2->isChecked());
     EXPECT_EQ(form.autoMode, 0);
+    QFile store(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist/QmLaser.reg"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(store.readAll().contains("\"Auto Mode\"=dword:00000000")) << "manual mode after a restart too";
     const auto errors = boxes.ofKind(qm::platform::BoxKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors.front().text.contains(QString::fromUtf8("手動模式"))) << errors.front().text.toStdString();
-    QFile::remove(seal);
+    QFile::remove(queued);
 }
 
 // Stop during a job at the line's speed; meanwhile the window answers a page
@@ -194,6 +202,10 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     const QString seal = writeSeal(QStringLiteral("striped.bmp"), 176, 46);
     const std::vector<uint8_t> reference = referenceBytes(seal);
     const QString waiting = writeSeal(QStringLiteral("waiting.bmp"), 8, 8);
+    const QString arrivals = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/STELLMAR");
+    ASSERT_TRUE(QDir().mkpath(arrivals));
+    const QString arrival = arrivals + QStringLiteral("/SEAL@654.BMP");
+    ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal(8, 8)));
     atLineSpeed();
 
     bool tabAnswered = false, stillRunning = false, startsDisabled = false, tickStartedNothing = false,
@@ -209,10 +221,14 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
         // The log stays within reach.
         QTest::mouseClick(form.viewButtons->button(int(TQmLaserForm1::PreviewView::Log)), Qt::LeftButton);
         logShown = form.Memo1->isVisible();
+        // A tick with an arrival waiting, the queue not held (as after a
+        // refresh), and a click that got through: nothing starts.
         const QString job = form.currentFile;
+        form.queueBusy = 0;
         form.Timer1Timer();
-        form.Button4Click();  // as if a click got through: refused, not nested
-        tickStartedNothing = form.currentFile == job;
+        form.Timer1Timer();
+        form.Button4Click();
+        tickStartedNothing = form.currentFile == job && QFile::exists(arrival);
     });
     duringJob(1200, [&] {
         // For a look at the window mid-job: QM_SCREENSHOT_DIR=folder.
@@ -229,6 +245,7 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_TRUE(tickStartedNothing);
     EXPECT_TRUE(QFile::exists(seal)) << "stopped, so kept";
     EXPECT_TRUE(QFile::exists(waiting));
+    QFile::remove(arrival);
     EXPECT_FALSE(form.StopButton->isVisible());
     EXPECT_TRUE(form.Button4->isEnabled());
 
