@@ -595,7 +595,12 @@ bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)
         return event->type() == QEvent::MouseButtonRelease;  // the job's file stays the selection
     if (thumb != thumbImages.end() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        thumbnailClick(static_cast<int>(thumb - thumbImages.begin()));  // Image2Click .. Image9Click
+        // The click handlers of the window design, Image2Click .. Image9Click.
+        static constexpr void (TQmLaserForm1::*clicks[8])() = {
+            &TQmLaserForm1::Image2Click, &TQmLaserForm1::Image3Click, &TQmLaserForm1::Image4Click,
+            &TQmLaserForm1::Image5Click, &TQmLaserForm1::Image6Click, &TQmLaserForm1::Image7Click,
+            &TQmLaserForm1::Image8Click, &TQmLaserForm1::Image9Click};
+        (this->*clicks[thumb - thumbImages.begin()])();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -121,7 +121,7 @@ public:
     std::array<QAction *, 8> deleteItems{};          // DEL1 .. DEL8
 
     // ------------------------------------------------------------------
-    // State (every field starts at zero)
+    // State (every field starts at zero but the two queue counters of panel/)
     // ------------------------------------------------------------------
     // app/: the bound encoder entry points and the library they came from.
     QM_ProcessStartFn processStartFn = nullptr;

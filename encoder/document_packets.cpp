@@ -48,12 +48,11 @@ inline int32_t perNumber(const int32_t *ids, uint32_t count, uint8_t *out, uint8
 {
     uint8_t *p = out;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t id = static_cast<uint32_t>(ids[i]);
         *p++ = command;
         *p++ = sub;
-        p = putShortUnsigned(p, id);
+        p = putShort(p, ids[i]);  // its low 14 bits
         if (twice)
-            p = putShortUnsigned(p, id);
+            p = putShort(p, ids[i]);
     }
     return ptrDiff(p, out);
 }
@@ -77,7 +76,7 @@ int32_t PacketEncoder::writeParam(const ParamValue *values, uint32_t count, uint
     for (uint32_t i = 0; i < count; ++i) {
         *p++ = kParam;
         *p++ = 0x01;
-        p = putShortUnsigned(p, static_cast<uint32_t>(values[i].id));
+        p = putShort(p, values[i].id);  // its low 14 bits
         p = putLongUnsigned(p, values[i].value);
         p = putLongUnsigned(p, values[i].value);
     }

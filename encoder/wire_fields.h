@@ -36,15 +36,6 @@ inline uint8_t *putShort(uint8_t *out, int32_t value) noexcept
     return out + 2;
 }
 
-// Short field of the parameter and document packets: logical shifts of the unsigned value, so only its
-// low 14 bits are sent (identical bytes to putShort for every input).
-inline uint8_t *putShortUnsigned(uint8_t *out, uint32_t value) noexcept
-{
-    out[0] = static_cast<uint8_t>((value >> 7) & 0x7Fu);
-    out[1] = static_cast<uint8_t>(value & 0x7Fu);
-    return out + 2;
-}
-
 // Long (35-bit) field of the motion packets: the signed 32-bit value sign-extended to 35
 // bits, in five 7-bit groups; arithmetic shifts, so -1 is 7F 7F 7F 7F 7F.
 inline uint8_t *putLong(uint8_t *out, int32_t value) noexcept
