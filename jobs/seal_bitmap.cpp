@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <array>
 #include <cstdlib>
 
 namespace qm::jobs {
@@ -12,6 +13,7 @@ namespace {
 
 // BITMAPFILEHEADER (14 bytes) and the fields of BITMAPINFOHEADER (40 bytes)
 // that decide whether the file is a seal image.
+constexpr int kStatedSizeOffset = 2;  // the size of the whole file
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
 constexpr int kDataOffsetOffset = 10;
@@ -64,7 +66,7 @@ SealImage loadSealImage(const QString &path)
     // An older, shorter header has no resolution fields where the seal-design
     // program puts dpi and inset.
     const uint32_t infoSize = uint32At(header, kInfoSizeOffset);
-    if (infoSize < kInfoHeaderSize)
+    if (infoSize < quint32(kInfoHeaderSize))
         return refused(text("BMP 資訊標頭只有 %1 位元組，沒有解析度欄位").arg(infoSize));
     const int bitCount = uint16At(header, kBitCountOffset);
     if (bitCount != 1)
@@ -81,7 +83,7 @@ SealImage loadSealImage(const QString &path)
     image.header.dpi = int32At(header, kDpiOffset);
     image.header.insetPx = int32At(header, kInsetOffset);
     if (image.header.dpi <= 0)
-        return refused(text("解析度為 %1 dpi，必須大於 0").arg(image.header.dpi));
+        return refused(dpiRefusal(image.header.dpi));
 
     const qint64 rows = std::abs(height);
     const qint64 bytesPerRow = (qint64(width) + 31) / 32 * 4;
@@ -161,6 +163,44 @@ PackedBits packedBits(const QImage &monoImage)
 {
     Q_ASSERT(monoImage.format() == QImage::Format_Mono);
     return {monoImage.constBits(), monoImage.bytesPerLine(), monoImage.width(), monoImage.height()};
+}
+
+QString dpiRefusal(int32_t dpi)
+{
+    return QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(dpi);
+}
+
+std::optional<qint64> statedBitmapSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(kStatedSizeOffset + 4);
+    if (head.size() >= 2 && !head.startsWith("BM"))
+        return 0;
+    if (head.size() < kStatedSizeOffset + 4)
+        return std::nullopt;
+    return qFromLittleEndian<quint32>(head.constData() + kStatedSizeOffset);
+}
+
+StampResult stampImportHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return StampResult::CannotOpen;
+    // Bytes 38..45 are the resolution fields only in a BMP with an info
+    // header of at least 40 bytes; in anything else they are image data.
+    const QByteArray head = file.read(kInfoSizeOffset + 4);
+    if (file.size() < kInsetOffset + 4 || !head.startsWith("BM") ||
+        qFromLittleEndian<quint32>(head.constData() + kInfoSizeOffset) < quint32(kInfoHeaderSize))
+        return StampResult::NotABitmap;
+    std::array<uchar, 8> fields{};
+    qToLittleEndian<qint32>(kImportDpi, fields.data());
+    qToLittleEndian<qint32>(kImportInsetPx, fields.data() + 4);
+    if (!file.seek(kDpiOffset) ||
+        file.write(reinterpret_cast<const char *>(fields.data()), fields.size()) != qint64(fields.size()))
+        return StampResult::WriteFailed;
+    return file.flush() ? StampResult::Stamped : StampResult::WriteFailed;
 }
 
 }  // namespace qm::jobs

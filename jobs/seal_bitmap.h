@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace qm::jobs {
 
@@ -15,6 +16,20 @@ namespace qm::jobs {
 // (32-bit little-endian signed integers).
 constexpr int kDpiOffset = 38;
 constexpr int kInsetOffset = 42;
+
+// Millimetres in an inch: a length of pixels at a resolution in millimetres.
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double pixelsToMillimetres(double pixels, int32_t dpi)
+{
+    return pixels * kMillimetresPerInch / dpi;
+}
+
+// Why a resolution cannot be used: it must be above 0.
+QString dpiRefusal(int32_t dpi);
+
+// Resolution and inset written into every file taken from the import folder.
+constexpr int32_t kImportDpi = 800;
+constexpr int32_t kImportInsetPx = 0;
 
 struct SealImageHeader {
     int32_t dpi = 0;      // dots per inch, both axes
@@ -56,5 +71,17 @@ struct PackedBits {
 
 // The rows of a Format_Mono image (for example one from burnedBits()).
 PackedBits packedBits(const QImage &monoImage);
+
+// The size that a BMP file's header states for the whole file (bytes 2..5),
+// or nothing while the file is too short to hold it or cannot be read. A file
+// that does not begin with the BMP signature states nothing that waiting
+// could fulfil: 0.
+std::optional<qint64> statedBitmapSize(const QString &path);
+
+// Writes the import resolution and inset into bytes 38..45 of an existing
+// bitmap file, little-endian. The file is never created, grown or truncated;
+// a file without a BMP signature and a 40-byte info header is left as it is.
+enum class StampResult { Stamped, CannotOpen, NotABitmap, WriteFailed };
+StampResult stampImportHeader(const QString &path);
 
 }  // namespace qm::jobs

@@ -10,7 +10,6 @@ namespace qm::jobs {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
 // Widths carry up to three decimals, so dpi x width / 25.4 is a multiple of
 // 1/25400: either a whole number, which rounding may leave a hair below, or
 // at least 1/25400 below the next one. The tolerance lies between the two.
@@ -22,7 +21,7 @@ int slopeSteps(int dpi, double widthMm)
 {
     if (dpi <= 0 || !(widthMm > 0))
         return 0;
-    const double steps = std::floor(dpi * widthMm / kMmPerInch + kWholePixelTolerance);
+    const double steps = std::floor(dpi * widthMm / kMillimetresPerInch + kWholePixelTolerance);
     return steps >= INT32_MAX ? INT32_MAX : static_cast<int>(steps);
 }
 
@@ -39,7 +38,7 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
 {
     SealJobPlan plan;
     if (header.dpi <= 0) {
-        plan.error = QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(header.dpi);
+        plan.error = dpiRefusal(header.dpi);
         return plan;
     }
     const int steps = slopeSteps(header.dpi, settings.gradeWidth);
@@ -75,9 +74,9 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
     plan.rasterWidth = static_cast<int>(rasterWidth);
     plan.rasterHeight = static_cast<int>(rasterHeight);
     plan.rowStep = !plan.slope && settings.gradeMode == 0 && settings.doubleSpeed ? 2 : 1;
-    plan.sealWidth = plan.rasterWidth * kMmPerInch / header.dpi;
-    plan.sealHeight = plan.rasterHeight * kMmPerInch / header.dpi;
-    plan.edgeInset = (double(header.insetPx) + margin) * kMmPerInch / header.dpi;
+    plan.sealWidth = pixelsToMillimetres(plan.rasterWidth, header.dpi);
+    plan.sealHeight = pixelsToMillimetres(plan.rasterHeight, header.dpi);
+    plan.edgeInset = pixelsToMillimetres(double(header.insetPx) + margin, header.dpi);
     return plan;
 }
 

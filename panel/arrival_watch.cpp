@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "jobs/seal_bitmap.h"
 #include "panel/input_folders.h"
 
 namespace qm::queue {
@@ -29,7 +30,7 @@ ArrivalScan ArrivalWatch::scan(const QString &arrivalFolder, const QString &impo
                 refused_.erase(refused);  // changed since: taken afresh
             }
             result.foundAny = true;
-            if (isArrivalComplete(sighting.size, statedBitmapSize(path), sighting.steadyTicks))
+            if (isArrivalComplete(sighting.size, qm::jobs::statedBitmapSize(path), sighting.steadyTicks))
                 result.ready.append({path, name, fromImport});
         }
         for (const QString &name : findUnreachableNames(folder, pattern)) {

@@ -16,14 +16,6 @@
 namespace qm::queue {
 namespace {
 
-// Offsets in a BMP file.
-constexpr qint64 kStatedSizeOffset = 2;
-constexpr qint64 kInfoHeaderSizeOffset = 14;
-// The two header fields of a seal image, dpi then inset.
-constexpr qint64 kResolutionOffset = qm::jobs::kDpiOffset;
-constexpr qint64 kResolutionEnd = qm::jobs::kInsetOffset + 4;
-constexpr quint32 kInfoHeaderSize = 40;
-
 bool lessByName(const QString &a, const QString &b)
 {
     const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -126,39 +118,6 @@ QString queueFileName(int number)
 QString queueNameForArrival(const QString &arrivalName)
 {
     return QStringLiteral("QMLA") + arrivalName.mid(4);
-}
-
-std::optional<qint64> statedBitmapSize(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.read(kStatedSizeOffset + 4);
-    if (head.size() >= 2 && !head.startsWith("BM"))
-        return 0;
-    if (head.size() < kStatedSizeOffset + 4)
-        return std::nullopt;
-    return qFromLittleEndian<quint32>(head.constData() + kStatedSizeOffset);
-}
-
-StampResult stampImportHeader(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return StampResult::CannotOpen;
-    // Bytes 38..45 are the resolution fields only in a BMP with an info
-    // header of at least 40 bytes; in anything else they are image data.
-    const QByteArray head = file.read(kInfoHeaderSizeOffset + 4);
-    if (file.size() < kResolutionEnd || !head.startsWith("BM") ||
-        qFromLittleEndian<quint32>(head.constData() + kInfoHeaderSizeOffset) < kInfoHeaderSize)
-        return StampResult::NotABitmap;
-    std::array<uchar, 8> fields{};
-    qToLittleEndian<qint32>(kImportDpi, fields.data());
-    qToLittleEndian<qint32>(kImportInsetPx, fields.data() + 4);
-    if (!file.seek(kResolutionOffset) ||
-        file.write(reinterpret_cast<const char *>(fields.data()), fields.size()) != qint64(fields.size()))
-        return StampResult::WriteFailed;
-    return file.flush() ? StampResult::Stamped : StampResult::WriteFailed;
 }
 
 bool fileNameTaken(const QString &path)

@@ -18,9 +18,6 @@ inline constexpr QLatin1StringView kArrivalPattern("SEAL@???.BMP");
 inline constexpr QLatin1StringView kImportPattern("????????.BMP");
 inline constexpr QLatin1StringView kQueuePattern("QMLA@???.BMP");
 
-// Resolution and inset written into every file taken from the import folder.
-constexpr qint32 kImportDpi = 800;
-constexpr qint32 kImportInsetPx = 0;
 
 // Names of the plain files in `folder` that match the wildcard `pattern`
 // without regard to case (no folders, hidden files, devices, pipes or
@@ -55,18 +52,6 @@ constexpr int nextImportNumberAfter(int number)
 // The queue name of an arrival: its first four characters become "QMLA"
 // ("SEAL@123.BMP" -> "QMLA@123.BMP").
 QString queueNameForArrival(const QString &arrivalName);
-
-// The size that a BMP file's header states for the whole file (bytes 2..5),
-// or nothing while the file is too short to hold it or cannot be read. A file
-// that does not begin with the BMP signature states nothing that waiting
-// could fulfil: 0.
-std::optional<qint64> statedBitmapSize(const QString &path);
-
-// Writes the import resolution and inset into bytes 38..45 of an existing
-// bitmap file, little-endian. The file is never created, grown or truncated;
-// a file without a BMP signature and a 40-byte info header is left as it is.
-enum class StampResult { Stamped, CannotOpen, NotABitmap, WriteFailed };
-StampResult stampImportHeader(const QString &path);
 
 // Whether the folder of `path` holds an entry of its name in any case
 // spelling, as a Windows folder would see it.

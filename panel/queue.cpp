@@ -90,7 +90,7 @@ QString queuePathOf(const Arrival &arrival)
 void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     if (arrival.fromImport)
-        qm::queue::stampImportHeader(arrival.path);
+        qm::jobs::stampImportHeader(arrival.path);
     const qm::jobs::SealImage check = qm::jobs::loadSealImage(arrival.path);
     if (!check.ok()) {
         reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(check.error));
@@ -168,7 +168,7 @@ void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 // already in the queue leaves the file for the next tick and the next number.
 void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
-    qm::queue::stampImportHeader(arrival.path);
+    qm::jobs::stampImportHeader(arrival.path);
     const QString target = QDir(arrivalFolder()).filePath(qm::queue::queueFileName(form.nextImportNumber));
     form.nextImportNumber = qm::queue::nextImportNumberAfter(form.nextImportNumber);
     QString error;
@@ -250,7 +250,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
         size = qm::queue::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
                                      image.header.insetPx);
         if (!size)
-            reason = QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(image.header.dpi);
+            reason = qm::jobs::dpiRefusal(image.header.dpi);
     }
     if (!size) {
         qm::platform::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(shown(path), reason));

@@ -4,16 +4,16 @@
 #include <QPainter>
 
 #include "app/platform.h"
+#include "jobs/seal_bitmap.h"
 
 namespace qm::queue {
 
 std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx)
 {
-    constexpr double kMillimetresPerInch = 25.4;
     if (dpi <= 0)
         return std::nullopt;
-    return SealSize{widthPx * kMillimetresPerInch / dpi, heightPx * kMillimetresPerInch / dpi,
-                    insetPx * kMillimetresPerInch / dpi};
+    return SealSize{jobs::pixelsToMillimetres(widthPx, dpi), jobs::pixelsToMillimetres(heightPx, dpi),
+                    jobs::pixelsToMillimetres(insetPx, dpi)};
 }
 
 QImage readThumbnail(const QString &path, QSize size, QString *reason)

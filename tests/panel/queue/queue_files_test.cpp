@@ -13,6 +13,7 @@
 
 #include "file_bytes.h"
 #include "panel/arrival_watch.h"
+#include "jobs/seal_bitmap.h"
 #include "panel/input_folders.h"
 #include "panel/queue_images.h"
 #include "qt_printers.h"
@@ -20,6 +21,9 @@
 namespace {
 
 using namespace qm::queue;
+using qm::jobs::StampResult;
+using qm::jobs::stampImportHeader;
+using qm::jobs::statedBitmapSize;
 using queuetest::readFile;
 using queuetest::sealBmp;
 using queuetest::writeFile;
