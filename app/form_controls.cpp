@@ -34,6 +34,7 @@
 #include <algorithm>
 
 #include "app/platform.h"
+#include "app/window_platform.h"
 #include "link/port_list.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app/machine_settings.h"
 #include "app/number_text.h"
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/settings_store.h"
 #include "link/port_list.h"
 #include "panel/field_limits.h"

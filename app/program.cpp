@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/qmlaserform.h"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "jobs/demo_seal_drawing.h"
 
 namespace {

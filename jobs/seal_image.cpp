@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QScopedValueRollback>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_job_plan.h"
 #include "jobs/vertical_raster.h"

@@ -1,7 +1,7 @@
 // The light-spot test pattern.
 #include "app/qmlaserform.h"
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "jobs/test_pattern_grid.h"
 
 void TQmLaserForm1::Button5Click()

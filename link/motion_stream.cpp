@@ -17,7 +17,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "jobs/job_time.h"
 #include "link/machine_port.h"
 

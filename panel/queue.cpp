@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/platform.h"
+#include "app/window_platform.h"
 #include "jobs/seal_bitmap.h"
 #include "panel/arrival_watch.h"
 #include "panel/input_folders.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/qmlaserform.h"
 #include "link/port_list.h"
 #include "support/form_fixture.h"

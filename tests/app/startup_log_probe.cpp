@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/qmlaserform.h"
 #include "support/test_env.h"
 

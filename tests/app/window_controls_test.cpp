@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/qmlaserform.h"
 #include "support/form_fixture.h"
 #include "support/test_env.h"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/program.h"
 #include "app/qmlaserform.h"
 #include "app/settings_store.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/platform.h"
+#include "app/window_platform.h"
 #include "app/qmlaserform.h"
 #include "support/pty.h"
 #include "wire_decoder.h"
