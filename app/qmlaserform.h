@@ -20,6 +20,7 @@
 #include "QmParam.h"
 #include "link/job_stream.h"
 #include "link/line_rate.h"
+#include "link/move_records.h"
 #include "link/move_sink.h"
 #include "jobs/job_build.h"
 #include "jobs/burn_preview_build.h"
@@ -50,11 +51,8 @@ namespace qm::link {
 class MachinePort;
 }
 
-// Records of one full chunk of the move buffer.
-constexpr int kChunkRecords = 400;
-using MoveChunk = std::array<MoveRecord, kChunkRecords>;
 
-class TQmLaserForm1 : public QWidget, private PixelMoveSink {
+class TQmLaserForm1 : public QWidget, private qm::link::PixelMoveSink {
 public:
     explicit TQmLaserForm1(QWidget *parent = nullptr);
     ~TQmLaserForm1() override;
@@ -132,7 +130,7 @@ public:
     std::unique_ptr<QLibrary> encoderLibrary;
 
     // link/: motion stream.
-    MoveRecord moveBuffer[kChunkRecords]{};
+    MoveRecord moveBuffer[qm::link::kChunkRecords]{};
     uint8_t packetBuffer[8000]{};
     int moveCount = 0;
     MoveRecord *moveCursor = nullptr;
@@ -190,7 +188,7 @@ public:
     QString currentFile;                      // full path; no fixed-size buffer
     std::unique_ptr<QImage> sourceBitmap;     // the seal image of the running job
     std::vector<uint8_t> workBitmap;          // the grade map of the running job
-    std::vector<std::unique_ptr<MoveChunk>> chunkList;
+    std::vector<std::unique_ptr<qm::link::MoveChunk>> chunkList;
     int thumbCount = 0;
     int thumbNumbers[8]{};
     std::array<QLabel *, 8> thumbImages{};
@@ -266,10 +264,10 @@ public:
     SealJobOutcome engraveSealImage(bool prompt);
     // The rasters read sourceBitmap as 1 bit per pixel, dark palette entries
     // kept and light ones burned; the grade map goes to workBitmap.
-    RowDirection rasterVerticalRow(int row, RowDirection direction);
+    qm::jobs::RowDirection rasterVerticalRow(int row, qm::jobs::RowDirection direction);
     void buildGradeMap();
     int gradePower(int value) const;
-    RowDirection rasterGradeRow(int row, RowDirection direction);
+    qm::jobs::RowDirection rasterGradeRow(int row, qm::jobs::RowDirection direction);
     void Button4Click();
     void RadioButton12Click();
     void RadioButton13Click();

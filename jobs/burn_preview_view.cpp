@@ -25,7 +25,6 @@
 #include "jobs/job_time.h"
 #include "panel/seal_geometry.h"
 
-static_assert(qm::jobs::kJobChunkRecords == kChunkRecords, "the built job chunks its records as the window does");
 
 namespace {
 

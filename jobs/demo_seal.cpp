@@ -22,7 +22,7 @@ void engraveRows(TQmLaserForm1 &form, bool slope, int rowStep)
 {
     form.ProgressBar1->setRange(0, form.bitmapHeight);
     form.ProgressBar1->setValue(0);
-    RowDirection direction = RowDirection::Forward;
+    qm::jobs::RowDirection direction = qm::jobs::RowDirection::Forward;
     for (int row = 0; row < form.bitmapHeight; row += rowStep) {
         direction = slope ? form.rasterGradeRow(row, direction) : form.rasterVerticalRow(row, direction);
         form.ProgressBar1->setValue(row);

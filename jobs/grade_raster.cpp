@@ -29,7 +29,7 @@ int signOf(int value)
 }  // namespace
 
 RowDirection rasterGradeRow(const uint8_t *grades, int width, int row, RowDirection direction,
-                            const GradeScale &scale, PixelMoveSink &sink)
+                            const GradeScale &scale, link::PixelMoveSink &sink)
 {
     const bool forward = direction == RowDirection::Forward;
     const int top = scale.steps;

@@ -30,6 +30,6 @@ struct GradeScale {
 // are merged into the next segment. A row of kept pixels only appends its
 // start and leaves the direction as it was.
 RowDirection rasterGradeRow(const uint8_t *grades, int width, int row, RowDirection direction,
-                            const GradeScale &scale, PixelMoveSink &sink);
+                            const GradeScale &scale, link::PixelMoveSink &sink);
 
 }  // namespace qm::jobs

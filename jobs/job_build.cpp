@@ -18,7 +18,7 @@ namespace qm::jobs {
 namespace {
 
 // Pixel moves as machine records, mapped as the window maps them.
-class RecordList : public PixelMoveSink {
+class RecordList : public link::PixelMoveSink {
 public:
     RecordList(const JobGeometry &geometry, std::vector<MoveRecord> &records)
         : geometry_(geometry), records_(records)
@@ -133,7 +133,7 @@ std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const Job
     if (!encoder.bound())
         return bytes;
     // The encoder writes at most 18 bytes a record and checks no room.
-    uint8_t packet[kJobChunkRecords * 18 + 64];
+    uint8_t packet[link::kChunkRecords * 18 + 64];
     const auto append = [&](int32_t count) { bytes.insert(bytes.end(), packet, packet + std::max(count, 0)); };
     bytes.reserve(64 + records.size() * 11);
 
@@ -141,8 +141,8 @@ std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const Job
     append(encoder.processStart(&process, packet));
     const GroupRecord group = qm::link::jobGroup(settings.lowPower, settings.highPower, 3, settings.speed);
     append(encoder.groupStart(&group, packet));
-    for (std::size_t first = 0; first < records.size(); first += kJobChunkRecords) {
-        const std::size_t count = std::min<std::size_t>(kJobChunkRecords, records.size() - first);
+    for (std::size_t first = 0; first < records.size(); first += link::kChunkRecords) {
+        const std::size_t count = std::min<std::size_t>(link::kChunkRecords, records.size() - first);
         append(encoder.moveTo(records.data() + first, static_cast<uint32_t>(count), packet));
     }
     append(encoder.groupEnd(packet));

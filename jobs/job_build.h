@@ -68,9 +68,6 @@ struct JobEncoder {
     bool operator==(const JobEncoder &) const = default;
 };
 
-// Records in a call to the encoder's move entry point, as the job sends them.
-constexpr int kJobChunkRecords = 400;
-
 // The bytes of a job as the window sends them: process start, group start
 // of an engraving job, the records in chunks, group end, process end.
 // Nothing when the encoder is not bound.

@@ -2,4 +2,8 @@
 // left.
 #pragma once
 
+namespace qm::jobs {
+
 enum class RowDirection { Forward, Reverse };
+
+}  // namespace qm::jobs

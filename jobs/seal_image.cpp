@@ -77,7 +77,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     startRecords();
     ProgressBar1->setRange(0, bitmapHeight);
     ProgressBar1->setValue(0);
-    RowDirection direction = RowDirection::Forward;
+    qm::jobs::RowDirection direction = qm::jobs::RowDirection::Forward;
     for (int row = 0; row < bitmapHeight; row += plan.rowStep) {
         direction = plan.slope ? rasterGradeRow(row, direction) : rasterVerticalRow(row, direction);
         ProgressBar1->setValue(row);
@@ -94,7 +94,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     return SealJobOutcome::Engraved;
 }
 
-RowDirection TQmLaserForm1::rasterVerticalRow(int row, RowDirection direction)
+qm::jobs::RowDirection TQmLaserForm1::rasterVerticalRow(int row, qm::jobs::RowDirection direction)
 {
     if (!sourceBitmap || row < 0 || row >= sourceBitmap->height())
         return direction;

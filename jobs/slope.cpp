@@ -23,7 +23,7 @@ int TQmLaserForm1::gradePower(int value) const
     return qm::jobs::GradeScale{gradeSteps, power255, power100}.power(value);
 }
 
-RowDirection TQmLaserForm1::rasterGradeRow(int row, RowDirection direction)
+qm::jobs::RowDirection TQmLaserForm1::rasterGradeRow(int row, qm::jobs::RowDirection direction)
 {
     // The map is bitmapWidth wide once the job has set the raster to its size.
     if (row < 0 || bitmapWidth <= 0 || std::size_t(row + 1) * std::size_t(bitmapWidth) > workBitmap.size())

@@ -3,7 +3,7 @@
 namespace qm::jobs {
 
 RowDirection rasterVerticalRow(const uint8_t *bits, int width, int row, RowDirection direction,
-                               PixelMoveSink &sink)
+                               link::PixelMoveSink &sink)
 {
     const bool forward = direction == RowDirection::Forward;
     bool burning = false;

@@ -16,6 +16,6 @@ namespace qm::jobs {
 // end). A row without a burned pixel appends only its start and leaves the
 // direction as it was.
 RowDirection rasterVerticalRow(const uint8_t *bits, int width, int row, RowDirection direction,
-                               PixelMoveSink &sink);
+                               link::PixelMoveSink &sink);
 
 }  // namespace qm::jobs

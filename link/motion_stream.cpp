@@ -71,7 +71,7 @@ qm::link::JobBytes encodeJob(TQmLaserForm1 &form)
     const GroupRecord group = qm::link::jobGroup(form.lowPower, form.highPower, 3, form.speed);
     put(job.body, form.groupStartFn(&group, form.packetBuffer));
     for (const auto &chunk : form.chunkList)
-        put(job.body, form.moveToFn(chunk->data(), kChunkRecords, form.packetBuffer));
+        put(job.body, form.moveToFn(chunk->data(), qm::link::kChunkRecords, form.packetBuffer));
     if (form.moveCount > 0)
         put(job.body, form.moveToFn(form.moveBuffer, static_cast<uint32_t>(form.moveCount), form.packetBuffer));
     put(job.tail, form.groupEndFn(form.packetBuffer));

@@ -32,6 +32,10 @@ std::array<MoveRecord, 5> outline(double originX, double originY, double width, 
 // far edge (pixel == bitmapSize) lands exactly on origin + sealSize.
 double pixelToMachine(int pixel, double sealSize, int bitmapSize, double origin);
 
+// Records of one full chunk of the move buffer.
+constexpr int kChunkRecords = 400;
+using MoveChunk = std::array<MoveRecord, kChunkRecords>;
+
 // Makes room for one more record in a buffer of N: a full buffer is copied
 // into a new chunk at the end of chunks and starts over. Returns the records
 // now in the buffer. Memory grows by one chunk per N records.

@@ -2,6 +2,8 @@
 // program, a plain list in tests.
 #pragma once
 
+namespace qm::link {
+
 class PixelMoveSink {
 public:
     virtual ~PixelMoveSink() = default;
@@ -10,3 +12,5 @@ public:
     // A move of the given MoveKind to pixel (px, py) with a power level 0..255.
     virtual void addPixelPowerMove(int kind, int px, int py, int power) = 0;
 };
+
+}  // namespace qm::link

@@ -92,7 +92,7 @@ void BM_GradeMapStamping(benchmark::State &state)
     perPixel(state, steps);
 }
 
-class CountingSink : public PixelMoveSink {
+class CountingSink : public qm::link::PixelMoveSink {
 public:
     int64_t travelsAndCuts = 0;
     int64_t powerCuts = 0;
@@ -109,9 +109,9 @@ public:
 
 // Every record of a job in carving mode 0, 1 or 2, as the job builds them
 // (grade map included), without the window, chunks or port.
-void buildJob(const QImage &image, int mode, PixelMoveSink &sink)
+void buildJob(const QImage &image, int mode, qm::link::PixelMoveSink &sink)
 {
-    RowDirection direction = RowDirection::Forward;
+    qm::jobs::RowDirection direction = qm::jobs::RowDirection::Forward;
     if (mode == 0) {
         for (int row = 0; row < image.height(); ++row)
             direction = qm::jobs::rasterVerticalRow(image.constScanLine(row), image.width(), row, direction, sink);

@@ -61,8 +61,8 @@ void BM_EncoderAlone(benchmark::State &state)
     uint8_t packets[8000];
     for (auto _ : state) {
         int64_t bytes = 0;
-        for (int i = 0; i < kRecords; i += kChunkRecords) {
-            const int count = std::min(kChunkRecords, kRecords - i);
+        for (int i = 0; i < kRecords; i += qm::link::kChunkRecords) {
+            const int count = std::min(qm::link::kChunkRecords, kRecords - i);
             bytes += form.moveToFn(&records[i], static_cast<uint32_t>(count), packets);
             benchmark::DoNotOptimize(packets);
         }

@@ -5,16 +5,16 @@
 #include <limits>
 #include <vector>
 
-#include "jobs/test_pattern_grid.h"
+#include "jobs/light_spot_grid.h"
 
 namespace {
 
 using qm::jobs::SealMove;
-using qm::jobs::testPatternMoves;
+using qm::jobs::lightSpotGridMoves;
 
 TEST(TestPatternGrid, FourSizeSealAtTheDefaultPitch)
 {
-    const std::vector<SealMove> moves = testPatternMoves(12.12, 12.12, 0.05);
+    const std::vector<SealMove> moves = lightSpotGridMoves(12.12, 12.12, 0.05);
     ASSERT_EQ(moves.size(), 976u);  // two full chunks of 400 and 176 more
 
     // 122 horizontal pairs from y = 0 to 12.10; the last line lies 0.03 mm
@@ -54,14 +54,14 @@ TEST(TestPatternGrid, PitchBeyondTheAreaGivesOnePairEachWay)
         {0, 0.0, 0.0}, {1, 11.0, 0.0}, {0, 11.0, 20.0}, {1, 0.0, 20.0},
         {0, 0.0, 0.0}, {1, 0.0, 15.0}, {0, 20.0, 15.0}, {1, 20.0, 0.0},
     };
-    EXPECT_EQ(testPatternMoves(11.0, 15.0, 20.0), expected);
+    EXPECT_EQ(lightSpotGridMoves(11.0, 15.0, 20.0), expected);
 }
 
 TEST(TestPatternGrid, PositionsGrowByRepeatedAddition)
 {
     // Ten additions of 0.1 fall just short of 1.0, so a 1 mm area at 0.1 mm
     // gets a sixth pair starting at 0.9999999999999999.
-    const std::vector<SealMove> moves = testPatternMoves(1.0, 1.0, 0.1);
+    const std::vector<SealMove> moves = lightSpotGridMoves(1.0, 1.0, 0.1);
     ASSERT_EQ(moves.size(), 2u * 6 * 4);
     double y = 0.0;
     for (int line = 0; line < 10; ++line)

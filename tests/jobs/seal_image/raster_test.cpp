@@ -14,8 +14,8 @@ using sealtest::PixelMove;
 using sealtest::RecordingSink;
 
 constexpr int kRow = 7;
-constexpr RowDirection Fwd = RowDirection::Forward;
-constexpr RowDirection Rev = RowDirection::Reverse;
+constexpr qm::jobs::RowDirection Fwd = qm::jobs::RowDirection::Forward;
+constexpr qm::jobs::RowDirection Rev = qm::jobs::RowDirection::Reverse;
 
 PixelMove T(int x) { return {Travel, x, kRow, 0}; }
 PixelMove C(int x) { return {Cut, x, kRow, 0}; }
@@ -34,9 +34,9 @@ std::vector<uint8_t> packRow(const std::string &pixels)
 struct VerticalCase {
     const char *name;
     std::string pixels;
-    RowDirection direction;
+    qm::jobs::RowDirection direction;
     std::vector<PixelMove> moves;
-    RowDirection next;
+    qm::jobs::RowDirection next;
 };
 
 void PrintTo(const VerticalCase &c, std::ostream *out) { *out << c.name; }
@@ -48,7 +48,7 @@ TEST_P(VerticalRow, AppendsTheRunsOfTheRow)
     const VerticalCase &c = GetParam();
     RecordingSink sink;
     const std::vector<uint8_t> bits = packRow(c.pixels);
-    const RowDirection next =
+    const qm::jobs::RowDirection next =
         qm::jobs::rasterVerticalRow(bits.data(), static_cast<int>(c.pixels.size()), kRow, c.direction, sink);
     EXPECT_EQ(sink.moves, c.moves);
     EXPECT_EQ(next, c.next);
@@ -74,9 +74,9 @@ const qm::jobs::GradeScale kScale{10, 100, 50};
 struct GradeCase {
     const char *name;
     std::vector<uint8_t> grades;
-    RowDirection direction;
+    qm::jobs::RowDirection direction;
     std::vector<PixelMove> moves;
-    RowDirection next;
+    qm::jobs::RowDirection next;
 };
 
 void PrintTo(const GradeCase &c, std::ostream *out) { *out << c.name; }
@@ -87,7 +87,7 @@ TEST_P(GradeRow, AppendsTheSegmentsOfTheRow)
 {
     const GradeCase &c = GetParam();
     RecordingSink sink;
-    const RowDirection next = qm::jobs::rasterGradeRow(c.grades.data(), static_cast<int>(c.grades.size()), kRow,
+    const qm::jobs::RowDirection next = qm::jobs::rasterGradeRow(c.grades.data(), static_cast<int>(c.grades.size()), kRow,
                                                        c.direction, kScale, sink);
     EXPECT_EQ(sink.moves, c.moves);
     EXPECT_EQ(next, c.next);

@@ -26,7 +26,7 @@ inline std::ostream &operator<<(std::ostream &out, const PixelMove &move)
     return out << ")";
 }
 
-class RecordingSink : public PixelMoveSink {
+class RecordingSink : public qm::link::PixelMoveSink {
 public:
     std::vector<PixelMove> moves;
     void addPixelMove(int cut, int px, int py) override { moves.push_back({cut ? Cut : Travel, px, py, 0}); }

@@ -1,4 +1,4 @@
-#include "jobs/test_pattern_grid.h"
+#include "jobs/light_spot_grid.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ QString testPitchRefusal(double pitch)
         .arg(QString::number(pitch), QString::number(kMinTestPitch));
 }
 
-std::vector<SealMove> testPatternMoves(double width, double height, double pitch)
+std::vector<SealMove> lightSpotGridMoves(double width, double height, double pitch)
 {
     std::vector<SealMove> moves;
     for (double y = 0.0; y < height;) {

@@ -34,6 +34,6 @@ QString testPitchRefusal(double pitch);
 // the loop condition is tested once per pair, so the last line of each
 // direction may lie up to one pitch past the far edge. The pitch must be
 // usable (isUsableTestPitch).
-std::vector<SealMove> testPatternMoves(double width, double height, double pitch);
+std::vector<SealMove> lightSpotGridMoves(double width, double height, double pitch);
 
 }  // namespace qm::jobs

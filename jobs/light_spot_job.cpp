@@ -2,7 +2,7 @@
 #include "app/qmlaserform.h"
 
 #include "app/window_platform.h"
-#include "jobs/test_pattern_grid.h"
+#include "jobs/light_spot_grid.h"
 
 void TQmLaserForm1::Button5Click()
 {
@@ -18,7 +18,7 @@ void TQmLaserForm1::Button5Click()
     }
     startRecords();
     updateOrigin();
-    for (const qm::jobs::SealMove &move : qm::jobs::testPatternMoves(sealWidth, sealHeight, testPitch))
+    for (const qm::jobs::SealMove &move : qm::jobs::lightSpotGridMoves(sealWidth, sealHeight, testPitch))
         addSealMove(move.cut, move.x, move.y);
     const qm::link::StreamResult sent = sendJob();
     if (!sent.whole())
