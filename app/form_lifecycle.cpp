@@ -95,7 +95,7 @@ void TQmLaserForm1::removeStaleArrivals()
 {
     // Arrivals that nothing handled before the program started are discarded,
     // not imported.
-    const QString folder = qm::platform::mapFixedPath(qm::queue::kArrivalFolder);
-    for (const QString &line : qm::removeMatchingFiles(folder, qm::queue::kArrivalPattern))
+    const QString folder = qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
+    for (const QString &line : qm::removeMatchingFiles(folder, qm::panel::kArrivalPattern))
         addLog(line);
 }

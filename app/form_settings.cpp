@@ -99,7 +99,7 @@ void TQmLaserForm1::loadSettings()
     testPitch = stored.testPitch;
     gradeWidth = stored.gradeWidth;
     Edit6->setText(qm::formatFixed2(testPitch));
-    Edit6->setToolTip(qm::exactMillimetres(testPitch));
+    Edit6->setToolTip(qm::panel::exactMillimetres(testPitch));
     Edit7->setText(qm::formatFixed2(gradeWidth));
     Edit3->setText(QString::number(speed));
     Edit4->setText(QString::number(highPower));

@@ -201,7 +201,7 @@ public:
     int idleTicks = 20;
     std::array<QString, 8> thumbFiles{};
     std::array<QString, 8> menuFiles{};
-    qm::queue::ArrivalWatch arrivalWatch;
+    qm::panel::ArrivalWatch arrivalWatch;
 
     // ------------------------------------------------------------------
     // app/: log, settings, start-up

@@ -19,7 +19,7 @@ bool removeFile(const QString &path, QString *error)
 QStringList removeMatchingFiles(const QString &folder, const QString &pattern, const FileRemover &remove)
 {
     QStringList failures;
-    for (const QString &name : queue::findPlainFiles(folder, pattern)) {
+    for (const QString &name : panel::findPlainFiles(folder, pattern)) {
         const QString path = QDir(folder).filePath(name);
         QString error;
         if (!remove(path, &error))

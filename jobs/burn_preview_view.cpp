@@ -150,7 +150,7 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
-    const int type = qm::isPositionType(positionType) ? positionType : qm::kDefaultPositionType;
+    const int type = qm::panel::isPositionType(positionType) ? positionType : qm::panel::kDefaultPositionType;
     return {.gradeMode = gradeMode,
             .gradeWidth = gradeWidth,
             .doubleSpeed = doubleSpeed == 1,

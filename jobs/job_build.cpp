@@ -51,7 +51,7 @@ private:
 
 void placeSeal(JobGeometry &geometry, const JobSettings &settings)
 {
-    const QPointF origin = qm::sealOrigin(settings.positionType, {settings.referenceX, settings.referenceY},
+    const QPointF origin = qm::panel::sealOrigin(settings.positionType, {settings.referenceX, settings.referenceY},
                                           {geometry.sealWidth, geometry.sealHeight});
     geometry.originX = origin.x();
     geometry.originY = origin.y();

@@ -6,7 +6,7 @@
 #include "jobs/seal_bitmap.h"
 #include "panel/input_folders.h"
 
-namespace qm::queue {
+namespace qm::panel {
 
 ArrivalScan ArrivalWatch::scan(const QString &arrivalFolder, const QString &importFolder)
 {
@@ -62,4 +62,4 @@ ArrivalWatch::FileState ArrivalWatch::stateOf(const QString &path)
     return {info.size(), info.lastModified()};
 }
 
-}  // namespace qm::queue
+}  // namespace qm::panel

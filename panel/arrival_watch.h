@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace qm::queue {
+namespace qm::panel {
 
 // Ticks after which a file that has stopped short of the size its header
 // states is taken all the same: its writer has given up, and the operator
@@ -77,4 +77,4 @@ private:
     QSet<QString> reportedUnreachable_;
 };
 
-}  // namespace qm::queue
+}  // namespace qm::panel

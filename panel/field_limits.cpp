@@ -7,7 +7,7 @@
 
 #include "app/number_text.h"
 
-namespace qm {
+namespace qm::panel {
 
 int limitBottomValue(int entered, int ridgeValue)
 {
@@ -54,4 +54,4 @@ int integerFieldValue(const QString &text)
     return parseLeadingInt(text);
 }
 
-}  // namespace qm
+}  // namespace qm::panel

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace qm {
+namespace qm::panel {
 
 // Bottom value of slope engraving, a percentage: 1..100, then never below the
 // ridge value.
@@ -34,4 +34,4 @@ QString exactMillimetres(double value);
 // and saturated to the 32-bit range.
 int integerFieldValue(const QString &text);
 
-}  // namespace qm
+}  // namespace qm::panel

@@ -13,7 +13,7 @@
 
 #include "jobs/seal_bitmap.h"
 
-namespace qm::queue {
+namespace qm::panel {
 namespace {
 
 bool lessByName(const QString &a, const QString &b)
@@ -156,4 +156,4 @@ QString setAsidePath(const QString &path)
     return {};
 }
 
-}  // namespace qm::queue
+}  // namespace qm::panel

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace qm::queue {
+namespace qm::panel {
 
 // Fixed folders and patterns ('?' stands for any one character).
 inline constexpr QLatin1StringView kArrivalFolder("C:\\STELLMAR\\");
@@ -66,4 +66,4 @@ bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error
 // Empty when none is free.
 QString setAsidePath(const QString &path);
 
-}  // namespace qm::queue
+}  // namespace qm::panel

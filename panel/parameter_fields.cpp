@@ -16,8 +16,8 @@
 // (committedDecimal).
 void TQmLaserForm1::Edit1Exit()
 {
-    refX = qm::committedDecimal(Edit1->text(), refX);
-    if (qm::isPositionType(positionType))
+    refX = qm::panel::committedDecimal(Edit1->text(), refX);
+    if (qm::panel::isPositionType(positionType))
         jigX[positionType] = refX;
     placeSealAtReference();
     settingsDirty = true;
@@ -25,8 +25,8 @@ void TQmLaserForm1::Edit1Exit()
 
 void TQmLaserForm1::Edit2Exit()
 {
-    refY = qm::committedDecimal(Edit2->text(), refY);
-    if (qm::isPositionType(positionType))
+    refY = qm::panel::committedDecimal(Edit2->text(), refY);
+    if (qm::panel::isPositionType(positionType))
         jigY[positionType] = refY;
     placeSealAtReference();
     settingsDirty = true;
@@ -34,20 +34,20 @@ void TQmLaserForm1::Edit2Exit()
 
 void TQmLaserForm1::Edit3Exit()
 {
-    speed = qm::integerFieldValue(Edit3->text());
+    speed = qm::panel::integerFieldValue(Edit3->text());
     settingsDirty = true;
 }
 
 // A later change of the high power leaves the low power as it is.
 void TQmLaserForm1::Edit4Exit()
 {
-    highPower = qm::integerFieldValue(Edit4->text());
+    highPower = qm::panel::integerFieldValue(Edit4->text());
     settingsDirty = true;
 }
 
 void TQmLaserForm1::Edit5Exit()
 {
-    lowPower = qm::limitLowPower(qm::integerFieldValue(Edit5->text()), highPower);
+    lowPower = qm::panel::limitLowPower(qm::panel::integerFieldValue(Edit5->text()), highPower);
     Edit5->setText(QString::number(lowPower));
     settingsDirty = true;
 }
@@ -56,36 +56,36 @@ void TQmLaserForm1::Edit5Exit()
 // field's tool tip shows the value the test pattern uses.
 void TQmLaserForm1::Edit6Exit()
 {
-    testPitch = qm::committedDecimal(Edit6->text(), testPitch);
+    testPitch = qm::panel::committedDecimal(Edit6->text(), testPitch);
     Edit6->setText(qm::formatFixed2(testPitch));
-    Edit6->setToolTip(qm::exactMillimetres(testPitch));
+    Edit6->setToolTip(qm::panel::exactMillimetres(testPitch));
     settingsDirty = true;
 }
 
 void TQmLaserForm1::Edit8Exit()
 {
-    power255 = qm::limitBottomValue(qm::integerFieldValue(Edit8->text()), power100);
+    power255 = qm::panel::limitBottomValue(qm::panel::integerFieldValue(Edit8->text()), power100);
     Edit8->setText(QString::number(power255));
     settingsDirty = true;
 }
 
 void TQmLaserForm1::Edit9Exit()
 {
-    power100 = qm::limitRidgeValue(qm::integerFieldValue(Edit9->text()), power255);
+    power100 = qm::panel::limitRidgeValue(qm::panel::integerFieldValue(Edit9->text()), power255);
     Edit9->setText(QString::number(power100));
     settingsDirty = true;
 }
 
 void TQmLaserForm1::Edit10Exit()
 {
-    homeX = qm::limitStandby(qm::integerFieldValue(Edit10->text()));
+    homeX = qm::panel::limitStandby(qm::panel::integerFieldValue(Edit10->text()));
     Edit10->setText(QString::number(homeX));
     settingsDirty = true;
 }
 
 void TQmLaserForm1::Edit11Exit()
 {
-    homeY = qm::limitStandby(qm::integerFieldValue(Edit11->text()));
+    homeY = qm::panel::limitStandby(qm::panel::integerFieldValue(Edit11->text()));
     Edit11->setText(QString::number(homeY));
     settingsDirty = true;
 }

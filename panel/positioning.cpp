@@ -9,7 +9,7 @@
 
 void TQmLaserForm1::storeJigPoint()
 {
-    if (!qm::isPositionType(positionType))
+    if (!qm::panel::isPositionType(positionType))
         return;
     jigX[positionType] = refX;
     jigY[positionType] = refY;
@@ -19,8 +19,8 @@ void TQmLaserForm1::updateOrigin()
 {
     // The settings loader repairs a stored type outside the nine points; this
     // keeps the jig tables safe from any other way in.
-    if (!qm::isPositionType(positionType))
-        positionType = qm::kDefaultPositionType;
+    if (!qm::panel::isPositionType(positionType))
+        positionType = qm::panel::kDefaultPositionType;
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];
@@ -34,9 +34,9 @@ void TQmLaserForm1::updateOrigin()
 
 void TQmLaserForm1::placeSealAtReference()
 {
-    if (!qm::isPositionType(positionType))
+    if (!qm::panel::isPositionType(positionType))
         return;
-    const QPointF origin = qm::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
+    const QPointF origin = qm::panel::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
     originX = origin.x();
     originY = origin.y();
     addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", positionType, refX, refY));
@@ -60,7 +60,7 @@ void TQmLaserForm1::PageControl1Change()
 void TQmLaserForm1::measureClick(int button)
 {
     const QPointF target =
-        qm::measureTarget(button, {originX, originY}, {sealWidth, sealHeight}, edgeInset);
+        qm::panel::measureTarget(button, {originX, originY}, {sealWidth, sealHeight}, edgeInset);
     headX = target.x();
     headY = target.y();
     moveHeadTo(headX, headY);
@@ -70,7 +70,7 @@ void TQmLaserForm1::measureClick(int button)
 // point of the current type keeps the correction and no updateOrigin is needed.
 void TQmLaserForm1::nudgeClick(int button, double step)
 {
-    const qm::NudgeDirection direction = qm::nudgeDirection(button);
+    const qm::panel::NudgeDirection direction = qm::panel::nudgeDirection(button);
     if (direction.dx != 0) {
         const double delta = direction.dx * step;
         headX += delta;

@@ -22,7 +22,7 @@
 
 namespace {
 
-using qm::queue::Arrival;
+using qm::panel::Arrival;
 
 // An automatic job is prompted when no more than this many empty ticks passed
 // since the previous one: the operator is probably still at the machine.
@@ -30,12 +30,12 @@ constexpr int kPromptIdleTicks = 20;
 
 QString arrivalFolder()
 {
-    return qm::platform::mapFixedPath(qm::queue::kArrivalFolder);
+    return qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
 }
 
 QString importFolder()
 {
-    return qm::platform::mapFixedPath(qm::queue::kImportFolder);
+    return qm::platform::mapFixedPath(qm::panel::kImportFolder);
 }
 
 QString shown(const QString &path)
@@ -46,9 +46,9 @@ QString shown(const QString &path)
 void showThumbnail(QLabel *thumb, const QString &path)
 {
     QString reason;
-    const QImage picture = qm::queue::readThumbnail(path, thumb->size(), &reason);
+    const QImage picture = qm::panel::readThumbnail(path, thumb->size(), &reason);
     if (picture.isNull()) {
-        thumb->setPixmap(QPixmap::fromImage(qm::queue::unreadablePlaceholder(thumb->size())));
+        thumb->setPixmap(QPixmap::fromImage(qm::panel::unreadablePlaceholder(thumb->size())));
         thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(shown(path), reason));
     } else {
         thumb->setPixmap(QPixmap::fromImage(picture));
@@ -62,9 +62,9 @@ void showThumbnail(QLabel *thumb, const QString &path)
 // file that cannot be renamed stays where it is and is passed over.
 QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
 {
-    const QString aside = qm::queue::setAsidePath(path);
+    const QString aside = qm::panel::setAsidePath(path);
     QString error = QString::fromUtf8("沒有可用的新檔名");
-    if (!aside.isEmpty() && qm::queue::moveWithoutOverwrite(path, aside, &error)) {
+    if (!aside.isEmpty() && qm::panel::moveWithoutOverwrite(path, aside, &error)) {
         form.addLog(QStringLiteral("Seal image set aside: %1").arg(aside));
         return QString::fromUtf8("檔案已改名為 %1").arg(shown(aside));
     }
@@ -84,7 +84,7 @@ void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QStri
 // The queue file that an arrival of the arrival folder becomes.
 QString queuePathOf(const Arrival &arrival)
 {
-    return QFileInfo(arrival.path).dir().filePath(qm::queue::queueNameForArrival(arrival.name));
+    return QFileInfo(arrival.path).dir().filePath(qm::panel::queueNameForArrival(arrival.name));
 }
 
 // Automatic mode: the arrival is engraved where it lies and deleted after.
@@ -124,7 +124,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         // folder would be swept away at the next start, so it goes into the
         // queue now, as the next tick of manual mode would take it.
         if (!arrival.fromImport)
-            qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));
+            qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));
         return;
     case Outcome::FileMissing:
         if (QFileInfo::exists(arrival.path))
@@ -159,7 +159,7 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
 void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     QString error;
-    if (!qm::queue::moveWithoutOverwrite(arrival.path, queuePathOf(arrival), &error))
+    if (!qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival), &error))
         reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
@@ -170,10 +170,10 @@ void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     qm::jobs::stampImportHeader(arrival.path);
-    const QString target = QDir(arrivalFolder()).filePath(qm::queue::queueFileName(form.nextImportNumber));
-    form.nextImportNumber = qm::queue::nextImportNumberAfter(form.nextImportNumber);
+    const QString target = QDir(arrivalFolder()).filePath(qm::panel::queueFileName(form.nextImportNumber));
+    form.nextImportNumber = qm::panel::nextImportNumberAfter(form.nextImportNumber);
     QString error;
-    if (!qm::queue::fileNameTaken(target) && !qm::queue::moveWithoutOverwrite(arrival.path, target, &error))
+    if (!qm::panel::fileNameTaken(target) && !qm::panel::moveWithoutOverwrite(arrival.path, target, &error))
         reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
@@ -188,7 +188,7 @@ void TQmLaserForm1::Timer1Timer()
     queueBusy = 1;
     const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });
 
-    const qm::queue::ArrivalScan scan = arrivalWatch.scan(arrivalFolder(), importFolder());
+    const qm::panel::ArrivalScan scan = arrivalWatch.scan(arrivalFolder(), importFolder());
     reportUnreachableNames(*this, scan.unreachable);
     if (!scan.foundAny) {
         ++idleTicks;
@@ -205,7 +205,7 @@ void TQmLaserForm1::Timer1Timer()
             return;
         }
         // Waits until the queue file of its number is engraved or deleted.
-        if (!qm::queue::fileNameTaken(queuePathOf(arrival))) {
+        if (!qm::panel::fileNameTaken(queuePathOf(arrival))) {
             queueArrival(*this, arrival);
             return;
         }
@@ -227,10 +227,10 @@ void TQmLaserForm1::FormActivate()
     const QDir folder(arrivalFolder());
     thumbCount = 0;
     thumbFiles.fill(QString());
-    for (const QString &name : qm::queue::findPlainFiles(folder.path(), qm::queue::kQueuePattern)) {
+    for (const QString &name : qm::panel::findPlainFiles(folder.path(), qm::panel::kQueuePattern)) {
         if (thumbCount == int(thumbImages.size()))
             break;
-        thumbNumbers[thumbCount] = qm::queue::queueNumberOf(name).value_or(-1);
+        thumbNumbers[thumbCount] = qm::panel::queueNumberOf(name).value_or(-1);
         thumbFiles[thumbCount] = folder.filePath(name);
         showThumbnail(thumbImages[thumbCount], thumbFiles[thumbCount]);
         ++thumbCount;
@@ -246,9 +246,9 @@ void TQmLaserForm1::selectQueuedImage(int index)
     const QString path = thumbFiles[index];
     const qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
     QString reason = image.error;
-    std::optional<qm::queue::SealSize> size;
+    std::optional<qm::panel::SealSize> size;
     if (image.ok()) {
-        size = qm::queue::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
+        size = qm::panel::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
                                      image.header.insetPx);
         if (!size)
             reason = qm::jobs::dpiRefusal(image.header.dpi);

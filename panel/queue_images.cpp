@@ -6,7 +6,7 @@
 #include "app/platform.h"
 #include "jobs/seal_bitmap.h"
 
-namespace qm::queue {
+namespace qm::panel {
 
 std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx)
 {
@@ -43,4 +43,4 @@ QImage unreadablePlaceholder(QSize size)
     return picture;
 }
 
-}  // namespace qm::queue
+}  // namespace qm::panel

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace qm::queue {
+namespace qm::panel {
 
 // Seal size and border inset in millimetres.
 struct SealSize {
@@ -28,4 +28,4 @@ QImage readThumbnail(const QString &path, QSize size, QString *reason = nullptr)
 // A picture of `size` that says the file cannot be read.
 QImage unreadablePlaceholder(QSize size);
 
-}  // namespace qm::queue
+}  // namespace qm::panel

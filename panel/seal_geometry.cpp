@@ -1,6 +1,6 @@
 #include "panel/seal_geometry.h"
 
-namespace qm {
+namespace qm::panel {
 
 namespace {
 
@@ -71,4 +71,4 @@ NudgeDirection nudgeDirection(int button)
     return {stepOf(columnOf(cell)), stepOf(rowOf(cell))};
 }
 
-}  // namespace qm
+}  // namespace qm::panel

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-namespace qm {
+namespace qm::panel {
 
 // The point of the seal that the fixture holds, numbered row by row over a
 // 3 x 3 grid: 0 top-left, 1 top middle, 2 top-right, ... 4 centre ... 8
@@ -35,4 +35,4 @@ struct NudgeDirection {
 };
 NudgeDirection nudgeDirection(int button);
 
-}  // namespace qm
+}  // namespace qm::panel

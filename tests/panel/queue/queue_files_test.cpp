@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace qm::queue;
+using namespace qm::panel;
 using qm::jobs::StampResult;
 using qm::jobs::stampImportHeader;
 using qm::jobs::statedBitmapSize;

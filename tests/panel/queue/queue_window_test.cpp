@@ -280,7 +280,7 @@ TEST_F(QueueWindow, ArrivalStillBeingWrittenIsLeftForALaterTick)
 TEST_F(QueueWindow, TinyArrivalStallsIntoTheQueueAsAnUnreadableThumbnail)
 {
     writeFile(inStellmar("SEAL@000.BMP"), "");
-    tick(qm::queue::kStalledTicks);
+    tick(qm::panel::kStalledTicks);
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@000.BMP"})) << "its writer may still come back";
 
     tick();
@@ -524,7 +524,7 @@ TEST_F(AutomaticMode, ArrivalThatStoppedShortOfItsSizeIsReportedOnceItStalls)
     const QByteArray cutShort = sealBmp(64, 64, 600, 3).left(100);
     writeFile(inStellmar("SEAL@001.BMP"), cutShort);
 
-    tick(qm::queue::kStalledTicks);
+    tick(qm::panel::kStalledTicks);
     EXPECT_TRUE(errorBoxes().empty()) << "still waiting for its writer";
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@001.BMP"}));
 
@@ -544,7 +544,7 @@ TEST_F(AutomaticMode, TinyArrivalsAreRefusedOnceTheyStall)
         writeFile(inStellmar(QStringLiteral("SEAL@00%1.BMP").arg(i)), tiny[i]);
     writeFile(inTorwick("ABCDEFGH.BMP"), "BMx");
 
-    tick(qm::queue::kStalledTicks);
+    tick(qm::panel::kStalledTicks);
     EXPECT_TRUE(errorBoxes().empty());
 
     tick(4);
