@@ -1,21 +1,4 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 (i686), posix thread
-# model (GoogleTest needs std::mutex, which the win32 model lacks); the
-# threads runtime is linked in statically like the rest.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows with Debian's mingw-w64 (i686).
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(QM_MINGW_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QM_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QM_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${QM_MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QM_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The compiler's runtime goes into each DLL and program, so that nothing but
-# Windows' own DLLs has to lie beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
