@@ -149,18 +149,16 @@ void TQmLaserForm1::addSealMove(int cut, double x, double y)
 
 qm::link::StreamResult TQmLaserForm1::sendJob()
 {
-    qm::link::StreamResult result = notSent(0, "QmParam.dll not bound");
-    if (encoderReady("sendJob")) {
-        const qm::link::JobBytes job = encodeJob(*this);
+    const bool ready = encoderReady("sendJob");
+    qm::link::JobBytes job;
+    if (ready) {
+        job = encodeJob(*this);
         processOpen = 1;
-        // The job's records are spent once encoded.
-        chunkList.clear();
-        chunkList.shrink_to_fit();
-        result = streamToMachine(job);
     }
+    // The job's records are spent either way, and freed before the stream.
     chunkList.clear();
     chunkList.shrink_to_fit();
-    return result;
+    return ready ? streamToMachine(job) : notSent(0, "QmParam.dll not bound");
 }
 
 qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &job)
