@@ -45,6 +45,7 @@ class QTabWidget;
 class QTimer;
 namespace qm::jobs {
 class BackgroundPreview;
+struct RasterJob;
 }
 
 namespace qm::link {
@@ -186,8 +187,6 @@ public:
     int processOpen = 0;
     int queueBusy = 0;
     QString currentFile;                      // full path; no fixed-size buffer
-    std::unique_ptr<QImage> sourceBitmap;     // the seal image of the running job
-    std::vector<uint8_t> workBitmap;          // the grade map of the running job
     std::vector<std::unique_ptr<qm::link::MoveChunk>> chunkList;
     int thumbCount = 0;
     int thumbNumbers[8]{};
@@ -261,13 +260,18 @@ public:
     // encoder to send it) is kept, and the reason was shown; so is the file of
     // an Unfinished job (stopped, or the line failed), which was reported.
     enum class SealJobOutcome { Engraved, FileMissing, Refused, Unfinished };
+    // The job of the file currentFile; a refusal is shown here.
     SealJobOutcome engraveSealImage(bool prompt);
-    // The rasters read sourceBitmap as 1 bit per pixel, dark palette entries
-    // kept and light ones burned; the grade map goes to workBitmap.
-    qm::jobs::RowDirection rasterVerticalRow(int row, qm::jobs::RowDirection direction);
-    void buildGradeMap();
+    // The job of a seal image already read from `path`. A refusal shows
+    // nothing: its reason goes to `refusal` for the caller to report.
+    SealJobOutcome engraveLoadedImage(const QString &path, const qm::jobs::SealImage &image, bool prompt,
+                                      QString &refusal);
+    // Writes the job's sizes into the fields that outlast it, places the
+    // seal, and appends the job's moves, the progress bar following the rows.
+    // The job value holds the seal's bits and the grade map while it lasts.
+    void buildRasterRecords(const qm::jobs::RasterJob &job);
+    // The power of a slope grade under the current settings.
     int gradePower(int value) const;
-    qm::jobs::RowDirection rasterGradeRow(int row, qm::jobs::RowDirection direction);
     void Button4Click();
     void RadioButton12Click();
     void RadioButton13Click();
@@ -401,7 +405,7 @@ public:
     void showPreviewView(PreviewView view);
     // The settings and encoder a job would be built with now.
     qm::jobs::JobSettings jobSettings() const;
-    qm::jobs::JobEncoder jobEncoder() const;
+    qm::link::JobEncoder jobEncoder() const;
     // A burn preview of the job the window would send now: the demo seal when
     // its button shows, else the selected queue image.
     qm::jobs::PreviewRequest burnPreviewRequest() const;

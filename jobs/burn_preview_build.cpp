@@ -68,7 +68,7 @@ PreviewResult buildBurnPreview(const PreviewRequest &request)
         return result;
     }
     if (!request.encoder.bound()) {
-        result.error = QString::fromUtf8("雕刻指令程式庫 QmParam 未載入");
+        result.error = link::encoderMissingText();
         return result;
     }
     result.geometry = job.geometry;

@@ -164,7 +164,7 @@ qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
             .referenceY = jigY[type]};
 }
 
-qm::jobs::JobEncoder TQmLaserForm1::jobEncoder() const
+qm::link::JobEncoder TQmLaserForm1::jobEncoder() const
 {
     return {processStartFn, processEndFn, groupStartFn, groupEndFn, moveToFn};
 }

@@ -3,12 +3,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-#include <algorithm>
-
-#include "jobs/grade_map.h"
-#include "jobs/grade_raster.h"
-#include "jobs/seal_job_plan.h"
-#include "jobs/vertical_raster.h"
+#include "jobs/raster_job.h"
 #include "link/move_records.h"
 #include "link/move_sink.h"
 #include "panel/seal_geometry.h"
@@ -49,32 +44,29 @@ private:
     std::vector<MoveRecord> &records_;
 };
 
-void placeSeal(JobGeometry &geometry, const JobSettings &settings)
+// The records of a planned raster job, the seal placed at the reference
+// point of the settings.
+JobRecords recordsOf(const RasterJob &raster, const JobSettings &settings)
 {
+    JobRecords job;
+    job.note = raster.plan.note;
+    if (!raster.ok()) {
+        job.error = raster.plan.error;
+        return job;
+    }
+    JobGeometry &geometry = job.geometry;
+    geometry.sealWidth = raster.plan.sealWidth;
+    geometry.sealHeight = raster.plan.sealHeight;
+    geometry.rasterWidth = raster.plan.rasterWidth;
+    geometry.rasterHeight = raster.plan.rasterHeight;
     const QPointF origin = qm::panel::sealOrigin(settings.positionType, {settings.referenceX, settings.referenceY},
-                                          {geometry.sealWidth, geometry.sealHeight});
+                                                 {geometry.sealWidth, geometry.sealHeight});
     geometry.originX = origin.x();
     geometry.originY = origin.y();
-}
 
-// Every raster row from the top, starting forward.
-void verticalRows(const QImage &bits, int rowStep, RecordList &sink)
-{
-    const PackedBits rows = packedBits(bits);
-    RowDirection direction = RowDirection::Forward;
-    for (int row = 0; row < rows.height; row += rowStep)
-        direction = rasterVerticalRow(rows.row(row), rows.width, row, direction, sink);
-}
-
-void gradeRows(const QImage &bits, int steps, int margin, const JobSettings &settings, int width, int height,
-               RecordList &sink)
-{
-    const std::vector<uint8_t> map = buildGradeMap(packedBits(bits), steps, margin);
-    const GradeScale scale{steps, settings.power255, settings.power100};
-    RowDirection direction = RowDirection::Forward;
-    for (int row = 0; row < height; ++row)
-        direction = rasterGradeRow(map.data() + std::size_t(row) * std::size_t(width), width, row, direction, scale,
-                                   sink);
+    RecordList sink(geometry, job.records);
+    rasterRows(raster, sink);
+    return job;
 }
 
 }  // namespace
@@ -82,71 +74,23 @@ void gradeRows(const QImage &bits, int steps, int margin, const JobSettings &set
 JobRecords sealImageRecords(const QImage &image, const SealImageHeader &header, const JobSettings &settings,
                             int64_t byteLimit)
 {
-    JobRecords job;
-    const QImage bits = burnedBits(image);
-    const SealJobPlan plan = planSealJob(bits.width(), bits.height(), header,
-                                         {settings.gradeMode, settings.gradeWidth, settings.doubleSpeed}, byteLimit);
-    job.note = plan.note;
-    if (!plan.error.isEmpty()) {
-        job.error = plan.error;
-        return job;
-    }
-    job.geometry.sealWidth = plan.sealWidth;
-    job.geometry.sealHeight = plan.sealHeight;
-    job.geometry.rasterWidth = plan.rasterWidth;
-    job.geometry.rasterHeight = plan.rasterHeight;
-    placeSeal(job.geometry, settings);
-
-    RecordList sink(job.geometry, job.records);
-    if (plan.slope)
-        gradeRows(bits, plan.gradeSteps, plan.gradeMargin, settings, plan.rasterWidth, plan.rasterHeight, sink);
-    else
-        verticalRows(bits, plan.rowStep, sink);
-    return job;
+    return recordsOf(sealImageJob(image, header, settings, byteLimit), settings);
 }
 
 JobRecords demoSealRecords(const QImage &image, double sealWidth, double sealHeight, const JobSettings &settings)
 {
-    JobRecords job;
-    const QImage bits = burnedBits(image);
-    const bool slope = settings.gradeMode != 0;
-    const int margin = settings.gradeMode == 2 ? kDemoGradeSteps : 0;
-    job.geometry.sealWidth = sealWidth;
-    job.geometry.sealHeight = sealHeight;
-    job.geometry.rasterWidth = bits.width() + (slope ? 2 * margin : 0);
-    job.geometry.rasterHeight = bits.height() + (slope ? 2 * margin : 0);
-    placeSeal(job.geometry, settings);
-
-    RecordList sink(job.geometry, job.records);
-    if (slope)
-        gradeRows(bits, kDemoGradeSteps, margin, settings, job.geometry.rasterWidth, job.geometry.rasterHeight,
-                  sink);
-    else
-        verticalRows(bits, settings.doubleSpeed ? 2 : 1, sink);
-    return job;
+    return recordsOf(demoSealJob(image, sealWidth, sealHeight, settings), settings);
 }
 
 std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const JobSettings &settings,
-                               const JobEncoder &encoder)
+                               const link::JobEncoder &encoder)
 {
+    const link::JobBytes job = link::encodeJob(link::recordChunks(records),
+                                               {settings.lowPower, settings.highPower, settings.speed}, encoder);
     std::vector<uint8_t> bytes;
-    if (!encoder.bound())
-        return bytes;
-    // The encoder writes at most 18 bytes a record and checks no room.
-    uint8_t packet[link::kChunkRecords * 18 + 64];
-    const auto append = [&](int32_t count) { bytes.insert(bytes.end(), packet, packet + std::max(count, 0)); };
-    bytes.reserve(64 + records.size() * 11);
-
-    const ProcessRecord process = qm::link::jobProcess();
-    append(encoder.processStart(&process, packet));
-    const GroupRecord group = qm::link::jobGroup(settings.lowPower, settings.highPower, 3, settings.speed);
-    append(encoder.groupStart(&group, packet));
-    for (std::size_t first = 0; first < records.size(); first += link::kChunkRecords) {
-        const std::size_t count = std::min<std::size_t>(link::kChunkRecords, records.size() - first);
-        append(encoder.moveTo(records.data() + first, static_cast<uint32_t>(count), packet));
-    }
-    append(encoder.groupEnd(packet));
-    append(encoder.processEnd(packet));
+    bytes.reserve(job.size());
+    bytes.insert(bytes.end(), job.body.begin(), job.body.end());
+    bytes.insert(bytes.end(), job.tail.begin(), job.tail.end());
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/window_platform.h"
 #include "jobs/light_spot_grid.h"
+#include "link/job_encoding.h"
 
 void TQmLaserForm1::Button5Click()
 {
@@ -13,7 +14,7 @@ void TQmLaserForm1::Button5Click()
         return;
     }
     if (!encoderReady("test pattern job")) {
-        qm::platform::showError(this, QString::fromUtf8("無法雕刻光點測試：雕刻指令程式庫 QmParam 未載入。"));
+        qm::platform::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::link::encoderMissingText()));
         return;
     }
     startRecords();

@@ -13,77 +13,50 @@
 #include <QScopedValueRollback>
 
 #include "app/window_platform.h"
+#include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
-#include "jobs/seal_job_plan.h"
-#include "jobs/vertical_raster.h"
-
-namespace {
-
-void showRefusal(TQmLaserForm1 &form, const QString &path, const QString &reason)
-{
-    form.addLog(QStringLiteral("Seal image refused: %1").arg(path));
-    qm::platform::showError(&form, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
-                                       .arg(QDir::toNativeSeparators(path), reason));
-}
-
-}  // namespace
+#include "link/job_encoding.h"
 
 TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
 {
     const QString path = currentFile;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return SealJobOutcome::FileMissing;
+    QString refusal;
+    const SealJobOutcome outcome = engraveLoadedImage(path, qm::jobs::loadSealImage(path), prompt, refusal);
+    if (outcome == SealJobOutcome::Refused) {
+        addLog(QStringLiteral("Seal image refused: %1").arg(path));
+        qm::platform::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
+                                          .arg(QDir::toNativeSeparators(path), refusal));
+    }
+    return outcome;
+}
 
+TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &path, const qm::jobs::SealImage &image,
+                                                                bool prompt, QString &refusal)
+{
     // Everything is checked before the image is shown or a record is built.
-    qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
     if (!image.ok()) {
-        showRefusal(*this, path, image.error);
+        refusal = image.error;
         return SealJobOutcome::Refused;
     }
-    const int width = image.bits.width();
-    const int height = image.bits.height();
-    const qm::jobs::SealJobPlan plan =
-        qm::jobs::planSealJob(width, height, image.header, {gradeMode, gradeWidth, doubleSpeed == 1},
-                              int64_t(QImageReader::allocationLimit()) << 20);
-    if (!plan.error.isEmpty()) {
-        showRefusal(*this, path, plan.error);
+    const qm::jobs::RasterJob job = qm::jobs::sealImageJob(image.bits, image.header, jobSettings(),
+                                                           int64_t(QImageReader::allocationLimit()) << 20);
+    if (!job.ok()) {
+        refusal = job.plan.error;
         return SealJobOutcome::Refused;
     }
     if (!encoderReady("seal image job")) {
-        showRefusal(*this, path, QString::fromUtf8("雕刻指令程式庫 QmParam 未載入，無法送出"));
+        refusal = qm::link::encoderMissingText() + QString::fromUtf8("，無法送出");
         return SealJobOutcome::Refused;
     }
 
-    sourceBitmap = std::make_unique<QImage>(std::move(image.bits));
-    Image1->setPixmap(QPixmap::fromImage(*sourceBitmap));
+    Image1->setPixmap(QPixmap::fromImage(image.bits));
     if (prompt)
         qm::platform::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
-
-    bitmapWidth = width;
-    bitmapHeight = height;
-    gradeSteps = plan.gradeSteps;
-    gradeMargin = plan.gradeMargin;
-    if (!plan.note.isEmpty())
-        addLog(plan.note);
-    if (plan.slope)
-        buildGradeMap();
-    bitmapWidth = plan.rasterWidth;
-    bitmapHeight = plan.rasterHeight;
-    sealWidth = plan.sealWidth;
-    sealHeight = plan.sealHeight;
-    edgeInset = plan.edgeInset;
-
-    updateOrigin();
-    startRecords();
-    ProgressBar1->setRange(0, bitmapHeight);
-    ProgressBar1->setValue(0);
-    qm::jobs::RowDirection direction = qm::jobs::RowDirection::Forward;
-    for (int row = 0; row < bitmapHeight; row += plan.rowStep) {
-        direction = plan.slope ? rasterGradeRow(row, direction) : rasterVerticalRow(row, direction);
-        ProgressBar1->setValue(row);
-    }
-    sourceBitmap.reset();
-    workBitmap = {};
+    if (!job.plan.note.isEmpty())
+        addLog(job.plan.note);
+    buildRasterRecords(job);
 
     const qm::link::StreamResult sent = sendJob();
     saveSettingsOrReport();  // a store that fails is reported; the job has ended either way
@@ -94,15 +67,23 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     return SealJobOutcome::Engraved;
 }
 
-qm::jobs::RowDirection TQmLaserForm1::rasterVerticalRow(int row, qm::jobs::RowDirection direction)
+void TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job)
 {
-    if (!sourceBitmap || row < 0 || row >= sourceBitmap->height())
-        return direction;
-    // Normalise once, not per row: a bitmap already in burned-bit form is
-    // shared, any other is converted here and kept converted.
-    *sourceBitmap = qm::jobs::burnedBits(*sourceBitmap);
-    return qm::jobs::rasterVerticalRow(sourceBitmap->constScanLine(row), sourceBitmap->width(), row, direction,
-                                       *this);
+    const qm::jobs::SealJobPlan &plan = job.plan;
+    bitmapWidth = plan.rasterWidth;
+    bitmapHeight = plan.rasterHeight;
+    sealWidth = plan.sealWidth;
+    sealHeight = plan.sealHeight;
+    if (plan.edgeInset)
+        edgeInset = *plan.edgeInset;
+    gradeSteps = plan.gradeSteps;
+    gradeMargin = plan.gradeMargin;
+
+    updateOrigin();
+    startRecords();
+    ProgressBar1->setRange(0, bitmapHeight);
+    ProgressBar1->setValue(0);
+    qm::jobs::rasterRows(job, *this, [this](int row) { ProgressBar1->setValue(row); });
 }
 
 void TQmLaserForm1::Button4Click()

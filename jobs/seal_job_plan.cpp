@@ -33,8 +33,8 @@ double slopeWidthFromText(const QString &text)
     return std::min(width, kMaxSlopeWidthMm);
 }
 
-SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
-                        const SealJobSettings &settings, int64_t byteLimit)
+SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, const JobSettings &settings,
+                        int64_t byteLimit)
 {
     SealJobPlan plan;
     if (header.dpi <= 0) {
@@ -77,6 +77,22 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
     plan.sealWidth = pixelsToMillimetres(plan.rasterWidth, header.dpi);
     plan.sealHeight = pixelsToMillimetres(plan.rasterHeight, header.dpi);
     plan.edgeInset = pixelsToMillimetres(double(header.insetPx) + margin, header.dpi);
+    return plan;
+}
+
+SealJobPlan planDemoSealJob(int width, int height, double sealWidth, double sealHeight,
+                            const JobSettings &settings)
+{
+    SealJobPlan plan;
+    plan.slope = settings.gradeMode != 0;
+    plan.gradeSteps = kDemoGradeSteps;
+    plan.gradeMargin = settings.gradeMode == 2 ? kDemoGradeSteps : 0;
+    const int margin = plan.slope ? plan.gradeMargin : 0;
+    plan.rasterWidth = width + 2 * margin;
+    plan.rasterHeight = height + 2 * margin;
+    plan.rowStep = !plan.slope && settings.doubleSpeed ? 2 : 1;
+    plan.sealWidth = sealWidth;
+    plan.sealHeight = sealHeight;
     return plan;
 }
 

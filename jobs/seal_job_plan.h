@@ -1,10 +1,12 @@
-// The sizes of a seal image job: which raster, how many slope steps, and the
-// raster's size on the seal, from the image and the carving settings.
+// The sizes of a raster job, seal image or demo seal: which raster, how many
+// slope steps, and the raster's size on the seal, from the image and the
+// carving settings.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "jobs/seal_bitmap.h"
 
@@ -19,10 +21,17 @@ int slopeSteps(int dpi, double widthMm);
 double slopeWidthFromText(const QString &text);
 constexpr double kMaxSlopeWidthMm = 5.0;
 
-struct SealJobSettings {
-    int gradeMode = 0;        // 0 vertical, 1 slope, 2 slope with the outer frame
-    double gradeWidth = 0;    // slope width, mm
-    bool doubleSpeed = false; // vertical raster engraves every second row
+// The settings a job is built with, as the window holds them.
+struct JobSettings {
+    int gradeMode = 0;         // 0 vertical, 1 slope, 2 slope with the outer frame
+    double gradeWidth = 0;     // slope width, mm (seal images only)
+    bool doubleSpeed = false;  // vertical carving engraves every second row
+    int lowPower = 0, highPower = 0;  // percent
+    int speed = 0;
+    int power255 = 0, power100 = 0;   // slope power at the floor and at the ridge, percent
+    int positionType = 4;             // the seal point the fixture holds
+    double referenceX = 0, referenceY = 0;  // where that point lies, mm
+    bool operator==(const JobSettings &) const = default;
 };
 
 struct SealJobPlan {
@@ -34,13 +43,23 @@ struct SealJobPlan {
     int rowStep = 1;         // 2 with double speed
     double sealWidth = 0;    // mm
     double sealHeight = 0;
-    double edgeInset = 0;    // mm
+    std::optional<double> edgeInset;  // mm; a demo seal leaves the inset as it was
     QString note;            // a log line when the settings could not be followed as they stand
     QString error;           // for the operator when the job cannot be built
 };
 
-// byteLimit: the largest grade map that may be built (0: no limit).
-SealJobPlan planSealJob(int width, int height, const SealImageHeader &header,
-                        const SealJobSettings &settings, int64_t byteLimit);
+// A seal image of width x height pixels. byteLimit: the largest grade map
+// that may be built (0: no limit).
+SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, const JobSettings &settings,
+                        int64_t byteLimit);
+
+// Slope width of the demo seal in pixels, whatever the slope setting; also
+// the grade map's margin with the outer frame.
+constexpr int kDemoGradeSteps = 10;
+
+// The demo seal drawing of width x height pixels, engraved within the chosen
+// seal size (mm) in every mode.
+SealJobPlan planDemoSealJob(int width, int height, double sealWidth, double sealHeight,
+                            const JobSettings &settings);
 
 }  // namespace qm::jobs

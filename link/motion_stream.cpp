@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <thread>
 
 #include "app/window_platform.h"
 #include "jobs/job_time.h"
+#include "link/job_encoding.h"
 #include "link/machine_port.h"
 
 namespace {
@@ -57,26 +59,14 @@ void showProgress(QProgressBar &bar, std::size_t handed, std::size_t total)
     bar.setFormat(qm::jobs::clockText(qm::jobs::lineWholeSeconds(total - std::min(handed, total))));
 }
 
-// The bytes of the job in the move buffer and the chunk list, framed as one
-// process with one group of mode 3, each encoder call covering at most one
-// chunk.
-qm::link::JobBytes encodeJob(TQmLaserForm1 &form)
+// The bytes of the job in the chunk list and the move buffer.
+qm::link::JobBytes encodeJob(const TQmLaserForm1 &form)
 {
-    qm::link::JobBytes job;
-    const auto put = [&form](std::vector<uint8_t> &to, int32_t count) {
-        to.insert(to.end(), form.packetBuffer, form.packetBuffer + std::max(count, 0));
-    };
-    const ProcessRecord process = qm::link::jobProcess();
-    put(job.body, form.processStartFn(&process, form.packetBuffer));
-    const GroupRecord group = qm::link::jobGroup(form.lowPower, form.highPower, 3, form.speed);
-    put(job.body, form.groupStartFn(&group, form.packetBuffer));
+    std::vector<std::span<const MoveRecord>> chunks;
     for (const auto &chunk : form.chunkList)
-        put(job.body, form.moveToFn(chunk->data(), qm::link::kChunkRecords, form.packetBuffer));
-    if (form.moveCount > 0)
-        put(job.body, form.moveToFn(form.moveBuffer, static_cast<uint32_t>(form.moveCount), form.packetBuffer));
-    put(job.tail, form.groupEndFn(form.packetBuffer));
-    put(job.tail, form.processEndFn(form.packetBuffer));
-    return job;
+        chunks.emplace_back(*chunk);
+    chunks.emplace_back(form.moveBuffer, static_cast<std::size_t>(form.moveCount));
+    return qm::link::encodeJob(chunks, {form.lowPower, form.highPower, form.speed}, form.jobEncoder());
 }
 
 qm::link::StreamResult notSent(std::size_t total, std::string reason)

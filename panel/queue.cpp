@@ -92,13 +92,16 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     if (arrival.fromImport)
         qm::jobs::stampImportHeader(arrival.path);
-    const qm::jobs::SealImage check = qm::jobs::loadSealImage(arrival.path);
-    if (!check.ok()) {
-        reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(check.error));
+    // Read once; a file that cannot be engraved is reported with where it went.
+    const qm::jobs::SealImage image = qm::jobs::loadSealImage(arrival.path);
+    if (!image.ok()) {
+        reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(image.error));
         return;
     }
     form.currentFile = arrival.path;
-    const auto outcome = form.engraveSealImage(form.idleTicks <= kPromptIdleTicks);
+    QString refusal;
+    const auto outcome =
+        form.engraveLoadedImage(arrival.path, image, form.idleTicks <= kPromptIdleTicks, refusal);
     // The job replaced the preview and the seal size: a manual selection no
     // longer stands.
     form.currentFile.clear();
@@ -115,9 +118,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         return;
     }
     case Outcome::Refused:
-        // The job has told the operator why; the file only has to leave the
-        // arrival pattern.
-        setArrivalAside(form, arrival.path);
+        reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(refusal));
         return;
     case Outcome::Unfinished:
         // Reported, and automatic mode is off. An arrival left in the arrival
@@ -127,9 +128,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
             qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));
         return;
     case Outcome::FileMissing:
-        if (QFileInfo::exists(arrival.path))
-            reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法開啟，未雕刻"));
-        return;
+        return;  // a job that read its file never misses it
     }
 }
 

@@ -62,7 +62,7 @@ qm::jobs::JobSettings slopeWithFrame()
     return s;
 }
 
-const qm::jobs::JobEncoder kEncoder{&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
+const qm::link::JobEncoder kEncoder{&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
 
 // 400 px at 400 dpi and 2400 px at 2400 dpi: the same 25.4 mm seal.
 struct Job {

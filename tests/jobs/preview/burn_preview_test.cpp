@@ -50,7 +50,7 @@ bool keptAt(int x, int y)
     return x >= 0 && y >= 0 && x < kWidth && y < kHeight && kSeal[y][x] == '#';
 }
 
-qm::jobs::JobEncoder libraryEncoder()
+qm::link::JobEncoder libraryEncoder()
 {
     return {&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
 }
@@ -327,7 +327,7 @@ TEST(EncodeJob, FramesTheRecordsAsAnEngravingJobInChunks)
     EXPECT_EQ(decoded.packets[decoded.packets.size() - 2].command, qmwire::Command::GroupEnd);
     EXPECT_EQ(decoded.packets.back().command, qmwire::Command::ProcessEnd);
 
-    qm::jobs::JobEncoder unbound = libraryEncoder();
+    qm::link::JobEncoder unbound = libraryEncoder();
     unbound.moveTo = nullptr;
     EXPECT_TRUE(qm::jobs::encodeJob(records, settings(0, false), unbound).empty());
 }

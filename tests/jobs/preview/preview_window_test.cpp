@@ -163,7 +163,7 @@ TEST_P(BuilderMatchesWindow, DemoSealJobByteForByte)
     setMode(c.mode);
     form.doubleSpeed = c.doubleSpeed ? 1 : 0;
     form.chooseSealSize(4);
-    const qm::jobs::JobEncoder encoder = form.jobEncoder();
+    const qm::link::JobEncoder encoder = form.jobEncoder();
     const qm::jobs::JobRecords job =
         qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
     const std::vector<uint8_t> built = qm::jobs::encodeJob(job.records, form.jobSettings(), encoder);

@@ -18,6 +18,15 @@ struct PlanCase {
     bool logged;
 };
 
+qm::jobs::JobSettings carving(int mode, double slopeWidth, bool doubleSpeed)
+{
+    qm::jobs::JobSettings settings;
+    settings.gradeMode = mode;
+    settings.gradeWidth = slopeWidth;
+    settings.doubleSpeed = doubleSpeed;
+    return settings;
+}
+
 void PrintTo(const PlanCase &c, std::ostream *out) { *out << c.name; }
 
 class SealJobSizes : public ::testing::TestWithParam<PlanCase> {};
@@ -26,7 +35,7 @@ TEST_P(SealJobSizes, FollowTheImageAndTheCarvingMode)
 {
     const PlanCase &c = GetParam();
     const qm::jobs::SealJobPlan plan =
-        qm::jobs::planSealJob(c.width, c.height, {c.dpi, c.inset}, {c.mode, c.slopeWidth, c.doubleSpeed}, 0);
+        qm::jobs::planSealJob(c.width, c.height, {c.dpi, c.inset}, carving(c.mode, c.slopeWidth, c.doubleSpeed), 0);
     EXPECT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
     EXPECT_EQ(plan.slope, c.slope);
     EXPECT_EQ(plan.gradeSteps, c.steps);
@@ -36,7 +45,7 @@ TEST_P(SealJobSizes, FollowTheImageAndTheCarvingMode)
     EXPECT_EQ(plan.rowStep, c.rowStep);
     EXPECT_NEAR(plan.sealWidth, c.sealWidth, 1e-9);
     EXPECT_NEAR(plan.sealHeight, c.sealHeight, 1e-9);
-    EXPECT_NEAR(plan.edgeInset, c.edgeInset, 1e-9);
+    EXPECT_NEAR(plan.edgeInset.value_or(-1), c.edgeInset, 1e-9);
     EXPECT_EQ(!plan.note.isEmpty(), c.logged) << plan.note.toStdString();
 }
 
@@ -66,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SealJobPlan, RefusesAGradeMapBeyondTheLimit)
 {
-    const qm::jobs::SealJobSettings framed{2, 0.5, false};
+    const qm::jobs::JobSettings framed = carving(2, 0.5, false);
     const int64_t limit = 1000 * 1000;
     EXPECT_FALSE(qm::jobs::planSealJob(1000, 1000, {800, 0}, framed, limit).error.isEmpty());
     EXPECT_TRUE(qm::jobs::planSealJob(900, 900, {800, 0}, framed, limit).error.isEmpty());
     // Vertical carving builds no map.
-    EXPECT_TRUE(qm::jobs::planSealJob(1000, 1000, {800, 0}, {0, 0.5, false}, limit).error.isEmpty());
+    EXPECT_TRUE(qm::jobs::planSealJob(1000, 1000, {800, 0}, carving(0, 0.5, false), limit).error.isEmpty());
 }
 
 TEST(SlopeSteps, TruncateButKeepWholePixels)

@@ -1,0 +1,48 @@
+// The bytes of an engraving job from its move records: one process with one
+// group of mode 3, each encoder call covering at most one chunk of records.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "QmParam.h"
+#include "link/job_stream.h"
+
+namespace qm::link {
+
+// The encoder entry points a job is encoded with.
+struct JobEncoder {
+    QM_ProcessStartFn processStart = nullptr;
+    QM_ProcessEndFn processEnd = nullptr;
+    QM_GroupStartFn groupStart = nullptr;
+    QM_GroupEndFn groupEnd = nullptr;
+    QM_MoveToFn moveTo = nullptr;
+    bool bound() const { return processStart && processEnd && groupStart && groupEnd && moveTo; }
+    bool operator==(const JobEncoder &) const = default;
+};
+
+// Why a job cannot be built or sent without the encoder library; the jobs
+// say it in their own sentences.
+QString encoderMissingText();
+
+// The powers (percent) and speed setting of a job's group.
+struct JobPowers {
+    int lowPower = 0;
+    int highPower = 0;
+    int speed = 0;
+};
+
+// Process start, group start and one encoder call per chunk as the body (a
+// chunk is at most kChunkRecords records; a longer one is cut, an empty one
+// skipped); group end and process end as the tail. Nothing when the encoder
+// is not bound.
+JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobPowers &powers,
+                   const JobEncoder &encoder);
+
+// Consecutive records cut into chunks of kChunkRecords, the last one shorter.
+std::vector<std::span<const MoveRecord>> recordChunks(std::span<const MoveRecord> records);
+
+}  // namespace qm::link
