@@ -504,7 +504,7 @@ TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
 }
 
 // A good file that the job refuses (here: no encoder library to send it) is
-// reported by the job, set aside unchanged, and not taken again.
+// set aside unchanged and not taken again; one box says why and where it went.
 TEST_F(AutomaticMode, ArrivalTheJobRefusesIsSetAsideAfterOneReport)
 {
     form.moveToFn = nullptr;
@@ -513,7 +513,8 @@ TEST_F(AutomaticMode, ArrivalTheJobRefusesIsSetAsideAfterOneReport)
 
     tick(5);
     ASSERT_EQ(errorBoxes().size(), 1u);
-    EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP"));
+    EXPECT_TRUE(errorBoxes()[0].text.contains("QmParam")) << errorBoxes()[0].text.toStdString();
+    EXPECT_TRUE(errorBoxes()[0].text.contains("SEAL@001.BMP.rejected")) << errorBoxes()[0].text.toStdString();
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@001.BMP.rejected"}));
     EXPECT_EQ(readFile(inStellmar("SEAL@001.BMP.rejected")), original);
     EXPECT_EQ(promptCount(), 0);
