@@ -232,7 +232,7 @@ private:
     // no change of port.
     void listPorts()
     {
-        std::vector<qm::ports::SystemPort> systemPorts;
+        std::vector<qm::link::SystemPort> systemPorts;
         for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
             const QString name = info.portName();
@@ -246,7 +246,7 @@ private:
             systemPorts.push_back({name, about.join(QStringLiteral(", "))});
         }
         QStringList designedDevices;
-        for (const QString &item : qm::ports::designedItems())
+        for (const QString &item : qm::link::designedItems())
             if (!item.isEmpty())
                 designedDevices << qm::platform::serialDeviceName(item);
 
@@ -254,7 +254,7 @@ private:
         const int index = currentIndex();
         const QString text = currentText();
         clear();
-        for (const qm::ports::PortItem &item : qm::ports::portBoxItems(systemPorts, designedDevices)) {
+        for (const qm::link::PortItem &item : qm::link::portBoxItems(systemPorts, designedDevices)) {
             addItem(item.text, item.storedIndex);
             setItemData(count() - 1, item.toolTip, Qt::ToolTipRole);
         }

@@ -40,7 +40,7 @@ qm::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
     std::copy(std::begin(form.jigY), std::end(form.jigY), settings.jigY.begin());
     settings.testPitch = form.testPitch;
     settings.gradeWidth = form.gradeWidth;
-    settings.serialPortName = qm::ports::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
+    settings.serialPortName = qm::link::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
     return settings;
 }
 
@@ -50,7 +50,7 @@ qm::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
 {
     const QSignalBlocker quiet(&box);
-    if (qm::ports::isDesignedIndex(storedIndex)) {
+    if (qm::link::isDesignedIndex(storedIndex)) {
         box.setCurrentIndex(storedIndex);
         return;
     }

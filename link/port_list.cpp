@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace qm::ports {
+namespace qm::link {
 namespace {
 
 // A name split before its trailing number, so that "COM10" sorts after
@@ -64,4 +64,4 @@ QString storedPortName(int storedIndex, const QString &boxText)
     return isDesignedIndex(storedIndex) ? QString() : boxText;
 }
 
-}  // namespace qm::ports
+}  // namespace qm::link

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace qm::ports {
+namespace qm::link {
 
 // The design's items, "COM1".."COM9" and the empty item, in that order; the
 // "Serial Port" setting stores the index of one of them.
@@ -46,4 +46,4 @@ std::vector<PortItem> portBoxItems(const std::vector<SystemPort> &systemPorts, c
 // item is chosen (its index says it all), else the text itself.
 QString storedPortName(int storedIndex, const QString &boxText);
 
-}  // namespace qm::ports
+}  // namespace qm::link

@@ -190,12 +190,12 @@ TEST_F(ShownValuesTest, TheBoxListsTheDesignedItemsThenTheSystemsPorts)
 {
     auto form = openWindow();
     QComboBox &box = *form->ComboBox1;
-    ASSERT_GE(box.count(), qm::ports::kDesignedItemCount);
-    for (int i = 0; i < qm::ports::kDesignedItemCount; ++i) {
-        EXPECT_EQ(box.itemText(i), qm::ports::designedItems()[i]);
+    ASSERT_GE(box.count(), qm::link::kDesignedItemCount);
+    for (int i = 0; i < qm::link::kDesignedItemCount; ++i) {
+        EXPECT_EQ(box.itemText(i), qm::link::designedItems()[i]);
         EXPECT_EQ(box.itemData(i).toInt(), i);
     }
-    for (int i = qm::ports::kDesignedItemCount; i < box.count(); ++i) {
+    for (int i = qm::link::kDesignedItemCount; i < box.count(); ++i) {
         SCOPED_TRACE(box.itemText(i).toStdString());
         EXPECT_EQ(box.itemData(i).toInt(), -1);
         EXPECT_EQ(box.findText(box.itemText(i), Qt::MatchFixedString | Qt::MatchCaseSensitive), i) << "listed once";

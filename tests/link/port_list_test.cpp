@@ -6,20 +6,20 @@
 
 namespace {
 
-using qm::ports::PortItem;
-using qm::ports::SystemPort;
+using qm::link::PortItem;
+using qm::link::SystemPort;
 
 QStringList textsAfterTheDesignedItems(const std::vector<PortItem> &items)
 {
     QStringList texts;
-    for (std::size_t i = qm::ports::kDesignedItemCount; i < items.size(); ++i)
+    for (std::size_t i = qm::link::kDesignedItemCount; i < items.size(); ++i)
         texts << items[i].text;
     return texts;
 }
 
 TEST(PortList, DesignedItemsComeFirstAndStoreTheirIndex)
 {
-    const std::vector<PortItem> items = qm::ports::portBoxItems({{"/dev/ttyUSB0", "FT232R USB UART"}}, {});
+    const std::vector<PortItem> items = qm::link::portBoxItems({{"/dev/ttyUSB0", "FT232R USB UART"}}, {});
     ASSERT_EQ(items.size(), 11u);
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(items[i].text, QStringLiteral("COM%1").arg(i + 1));
@@ -36,7 +36,7 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
 {
     const std::vector<SystemPort> windowsPorts = {
         {"COM10", "USB Serial Port"}, {"COM3", "Communications Port"}, {"COM2", ""}, {"COM12", ""}, {"COM10", ""}};
-    EXPECT_EQ(textsAfterTheDesignedItems(qm::ports::portBoxItems(windowsPorts, {})),
+    EXPECT_EQ(textsAfterTheDesignedItems(qm::link::portBoxItems(windowsPorts, {})),
               QStringList({"COM10", "COM12"}))
         << "COM2 and COM3 are designed items already";
 
@@ -44,7 +44,7 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
                                     "/dev/ttyS5", "/dev/ttyS6", "/dev/ttyS7", "/dev/ttyS8"};
     const std::vector<SystemPort> linuxPorts = {{"/dev/ttyUSB10", ""}, {"/dev/ttyS0", "16550A"}, {"/dev/ttyS31", ""},
                                                 {"/dev/ttyUSB2", "CP2102"}, {"/dev/ttyACM0", "Arduino"}, {"", "?"}};
-    const std::vector<PortItem> items = qm::ports::portBoxItems(linuxPorts, comDevices);
+    const std::vector<PortItem> items = qm::link::portBoxItems(linuxPorts, comDevices);
     EXPECT_EQ(textsAfterTheDesignedItems(items),
               QStringList({"/dev/ttyACM0", "/dev/ttyS31", "/dev/ttyUSB2", "/dev/ttyUSB10"}))
         << "/dev/ttyS0 is what COM1 opens";
@@ -54,12 +54,12 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
 
 TEST(PortList, OnlyAPortOutsideTheDesignedItemsIsKeptByName)
 {
-    EXPECT_EQ(qm::ports::storedPortName(2, QStringLiteral("COM3")), QString());
-    EXPECT_EQ(qm::ports::storedPortName(9, QString()), QString());
-    EXPECT_EQ(qm::ports::storedPortName(-1, QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(qm::ports::storedPortName(-1, QStringLiteral("COM12")), QStringLiteral("COM12"));
+    EXPECT_EQ(qm::link::storedPortName(2, QStringLiteral("COM3")), QString());
+    EXPECT_EQ(qm::link::storedPortName(9, QString()), QString());
+    EXPECT_EQ(qm::link::storedPortName(-1, QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(qm::link::storedPortName(-1, QStringLiteral("COM12")), QStringLiteral("COM12"));
     // A stored index outside the list keeps no name while the box is empty.
-    EXPECT_EQ(qm::ports::storedPortName(42, QString()), QString());
+    EXPECT_EQ(qm::link::storedPortName(42, QString()), QString());
 }
 
 }  // namespace
