@@ -16,9 +16,8 @@
 
 #include "QmParam.h"
 #include "jobs/grade_map.h"
-#include "jobs/grade_raster.h"
+#include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
-#include "jobs/vertical_raster.h"
 #include "jobs/seal_image/stamped_grade_map.h"
 #include "link/move_sink.h"
 
@@ -30,6 +29,7 @@ constexpr double kLineBytesPerSecond = 1920.0;
 constexpr int kTravelOrCutBytes = 11;
 constexpr int kPowerCutBytes = 14;
 // 0.50 mm at 800 dpi, the usual slope.
+constexpr int kDpi = 800;
 constexpr int kJobSlopeSteps = 15;
 
 // A seal face: a thick frame and a grid of character-like strokes, drawn
@@ -111,19 +111,13 @@ public:
 // (grade map included), without the window, chunks or port.
 void buildJob(const QImage &image, int mode, qm::link::PixelMoveSink &sink)
 {
-    qm::jobs::RowDirection direction = qm::jobs::RowDirection::Forward;
-    if (mode == 0) {
-        for (int row = 0; row < image.height(); ++row)
-            direction = qm::jobs::rasterVerticalRow(image.constScanLine(row), image.width(), row, direction, sink);
-        return;
-    }
-    const int margin = mode == 2 ? kJobSlopeSteps : 0;
-    const std::vector<uint8_t> map = qm::jobs::buildGradeMap(qm::jobs::packedBits(image), kJobSlopeSteps, margin);
-    const int mapWidth = image.width() + 2 * margin, mapHeight = image.height() + 2 * margin;
-    const qm::jobs::GradeScale scale{kJobSlopeSteps, 100, 50};
-    for (int row = 0; row < mapHeight; ++row)
-        direction = qm::jobs::rasterGradeRow(map.data() + std::size_t(row) * mapWidth, mapWidth, row, direction, scale,
-                                             sink);
+    qm::jobs::JobSettings settings;
+    settings.gradeMode = mode;
+    settings.gradeWidth = kJobSlopeSteps * 25.4 / kDpi;
+    settings.power255 = 100;
+    settings.power100 = 50;
+    const qm::jobs::RasterJob job = qm::jobs::sealImageJob(image, {kDpi, 0}, settings, 0);
+    qm::jobs::rasterRows(job, sink);
 }
 
 void BM_JobBuild(benchmark::State &state)
