@@ -248,7 +248,7 @@ private:
         QStringList designedDevices;
         for (const QString &item : qm::link::designedItems())
             if (!item.isEmpty())
-                designedDevices << qm::platform::serialDeviceName(item);
+                designedDevices << qm::app::serialDeviceName(item);
 
         const QSignalBlocker quiet(this);
         const int index = currentIndex();
@@ -289,19 +289,19 @@ QLabel *makePicture(QWidget *parent, int x, int y, int width, int height)
 void TQmLaserForm1::buildControls()
 {
     setWindowTitle(QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
-    setFont(qm::platform::designFont(kDefaultFace, 11));
+    setFont(qm::app::designFont(kDefaultFace, 11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    setFixedSize(qm::platform::kClientWidth, qm::platform::kClientHeight);
+    setFixedSize(qm::app::kClientWidth, qm::app::kClientHeight);
 
-    const QFont panelFont = qm::platform::designFont(kPanelFace, 13);
+    const QFont panelFont = qm::app::designFont(kPanelFace, 13);
 
     Image1 = makePicture(this, 4, 4, 400, 400);
     Image1->hide();  // hidden in the design
     Memo1 = place(new QPlainTextEdit(this), 4, 4, 400, 400);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(qm::platform::designFont(kDefaultFace, 11));
+    Memo1->setFont(qm::app::designFont(kDefaultFace, 11));
 
     const int thumbX[8] = {4, 98, 192, 286, 381, 475, 569, 664};
     for (int i = 0; i < 8; ++i) {
@@ -328,8 +328,8 @@ void TQmLaserForm1::buildControls()
     GroupBox2->setFont(panelFont);
     RadioButton1 = makeRadio(GroupBox2, QString::fromUtf8("自動模式"), 16, 16, 80, 17);
     RadioButton2 = makeRadio(GroupBox2, QString::fromUtf8("手動模式"), 104, 16, 80, 17);
-    RadioButton1->setFont(qm::platform::designFont(kDefaultFace, 13));
-    RadioButton2->setFont(qm::platform::designFont(kDefaultFace, 13));
+    RadioButton1->setFont(qm::app::designFont(kDefaultFace, 13));
+    RadioButton2->setFont(qm::app::designFont(kDefaultFace, 13));
     RadioButton2->setChecked(true);  // checked in the design
     Button4 = makeButton(GroupBox2, QString::fromUtf8("手動開始雕刻"), 208, 11, 97, 25);
 
@@ -390,7 +390,7 @@ void TQmLaserForm1::buildControls()
     PageControl1->addTab(TabSheet3, QString::fromUtf8("夾具中心"));
     PageControl1->addTab(TabSheet4, QString::fromUtf8("印章測試"));
     PageControl1->addTab(TabSheet5, QString::fromUtf8("待機位置"));
-    TabSheet1->setFont(qm::platform::designFont(kFirstPageFace, 13));
+    TabSheet1->setFont(qm::app::designFont(kFirstPageFace, 13));
 
     const int gridX[3] = {8, 108, 208};
     const int gridY[3] = {16, 56, 96};

@@ -56,7 +56,7 @@ void TQmLaserForm1::addLog(const QString &line)
 
 void TQmLaserForm1::loadEncoderLibrary()
 {
-    encoderLibrary = qm::platform::loadLibraryBesideProgram(QStringLiteral("QmParam"));
+    encoderLibrary = qm::app::loadLibraryBesideProgram(QStringLiteral("QmParam"));
     if (!encoderLibrary) {
         addLog(QStringLiteral("QmParam.dll Error !!"));
         return;
@@ -95,7 +95,7 @@ void TQmLaserForm1::removeStaleArrivals()
 {
     // Arrivals that nothing handled before the program started are discarded,
     // not imported.
-    const QString folder = qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
-    for (const QString &line : qm::removeMatchingFiles(folder, qm::panel::kArrivalPattern))
+    const QString folder = qm::app::mapFixedPath(qm::panel::kArrivalFolder);
+    for (const QString &line : qm::app::removeMatchingFiles(folder, qm::panel::kArrivalPattern))
         addLog(line);
 }

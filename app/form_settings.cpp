@@ -20,9 +20,9 @@
 
 namespace {
 
-qm::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
+qm::app::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 {
-    qm::MachineSettings settings;
+    qm::app::MachineSettings settings;
     settings.autoMode = form.autoMode;
     settings.serialPort = form.serialPortIndex;
     settings.positionType = form.positionType;
@@ -63,14 +63,14 @@ void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
 
 void TQmLaserForm1::loadSettings()
 {
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     store.beginBatch();  // the defaults of missing values are stored together
-    const qm::MachineSettings stored = qm::readMachineSettings(store);
+    const qm::app::MachineSettings stored = qm::app::readMachineSettings(store);
     store.commitBatch();
 
     autoMode = stored.autoMode;
     serialPortIndex = stored.serialPort;
-    positionType = qm::repairPositionType(stored.positionType);
+    positionType = qm::app::repairPositionType(stored.positionType);
     sealSize = stored.sealSize;
     speed = stored.speed;
     highPower = stored.highPower;
@@ -88,19 +88,19 @@ void TQmLaserForm1::loadSettings()
 
     refX = jigX[positionType];
     refY = jigY[positionType];
-    Edit1->setText(qm::formatFixed2(refX));
-    Edit2->setText(qm::formatFixed2(refY));
+    Edit1->setText(qm::app::formatFixed2(refX));
+    Edit2->setText(qm::app::formatFixed2(refY));
 
     // The stored values stay as they are until the next save writes these.
-    const qm::SlopePowers powers = qm::repairSlopePowers(power255, power100);
+    const qm::app::SlopePowers powers = qm::app::repairSlopePowers(power255, power100);
     power255 = powers.power255;
     power100 = powers.power100;
 
     testPitch = stored.testPitch;
     gradeWidth = stored.gradeWidth;
-    Edit6->setText(qm::formatFixed2(testPitch));
+    Edit6->setText(qm::app::formatFixed2(testPitch));
     Edit6->setToolTip(qm::panel::exactMillimetres(testPitch));
-    Edit7->setText(qm::formatFixed2(gradeWidth));
+    Edit7->setText(qm::app::formatFixed2(gradeWidth));
     Edit3->setText(QString::number(speed));
     Edit4->setText(QString::number(highPower));
     Edit5->setText(QString::number(lowPower));
@@ -124,9 +124,9 @@ void TQmLaserForm1::loadSettings()
 void TQmLaserForm1::saveSettings()
 {
     if (settingsDirty) {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         store.beginBatch();  // the file holds the old settings or the new, never a mixture
-        qm::writeMachineSettings(store, storedSettingsOf(*this));
+        qm::app::writeMachineSettings(store, storedSettingsOf(*this));
         store.commitBatch();
         settingsDirty = false;
     }
@@ -139,7 +139,7 @@ bool TQmLaserForm1::saveSettingsOrReport()
         saveSettings();
         return true;
     } catch (const std::exception &failure) {
-        qm::platform::showError(this, QString::fromUtf8(failure.what()));
+        qm::app::showError(this, QString::fromUtf8(failure.what()));
         return false;
     }
 }

@@ -5,7 +5,7 @@
 #include "app/number_text.h"
 #include "app/settings_store.h"
 
-namespace qm {
+namespace qm::app {
 namespace {
 
 struct IntegerSetting {
@@ -110,4 +110,4 @@ int repairPositionType(int positionType)
     return positionType >= 0 && positionType < kJigPoints ? positionType : MachineSettings{}.positionType;
 }
 
-}  // namespace qm
+}  // namespace qm::app

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace qm {
+namespace qm::app {
 
 class SettingsStore;
 
@@ -61,4 +61,4 @@ SlopePowers repairSlopePowers(int power255, int power100);
 // A reference jig point index 0..8; anything else becomes the default 4.
 int repairPositionType(int positionType);
 
-}  // namespace qm
+}  // namespace qm::app

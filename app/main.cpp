@@ -6,5 +6,5 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    return qm::runProgram(application);
+    return qm::app::runProgram(application);
 }

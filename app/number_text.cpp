@@ -8,7 +8,7 @@
 #include <locale.h>  // newlocale, or _create_locale on Windows
 #include <stdlib.h>  // strtod_l, or _strtod_l on Windows
 
-namespace qm {
+namespace qm::app {
 namespace {
 
 // QApplication adopts the user's locale on Unix, so a plain strtod would read
@@ -57,4 +57,4 @@ int parseLeadingInt(const QString &text)
     return static_cast<int>(value);
 }
 
-}  // namespace qm
+}  // namespace qm::app

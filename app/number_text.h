@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace qm {
+namespace qm::app {
 
 // Fixed point with exactly two decimals, '.' whatever the locale, rounded to
 // the nearest hundredth (halves away from zero) and to at most 8 significant
@@ -21,4 +21,4 @@ double parseLeadingDouble(const QString &text);
 // number beyond the 32-bit range saturates to the nearest 32-bit value.
 int parseLeadingInt(const QString &text);
 
-}  // namespace qm
+}  // namespace qm::app

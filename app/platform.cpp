@@ -20,7 +20,7 @@
 #include <windows.h>
 #endif
 
-namespace qm::platform {
+namespace qm::app {
 namespace {
 
 QString anyCjkFamily()
@@ -130,4 +130,4 @@ std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName)
     return nullptr;
 }
 
-}  // namespace qm::platform
+}  // namespace qm::app

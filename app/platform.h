@@ -12,7 +12,7 @@
 
 class QLibrary;
 
-namespace qm::platform {
+namespace qm::app {
 
 // A font of the window design with fallbacks that render Chinese captions:
 // the named face, then "AR PL UMing TW", then any installed CJK face.
@@ -45,4 +45,4 @@ QStringList librarySearchFolders();
 // loads.
 std::unique_ptr<QLibrary> loadLibraryBesideProgram(const QString &baseName);
 
-}  // namespace qm::platform
+}  // namespace qm::app

@@ -7,7 +7,7 @@
 #include "app/window_platform.h"
 #include "app/qmlaserform.h"
 
-namespace qm {
+namespace qm::app {
 
 int runProgram(QApplication &application)
 {
@@ -15,16 +15,16 @@ int runProgram(QApplication &application)
     application.setApplicationName(QString::fromUtf8("石泉松月雷射雕刻機小精靈"));
     try {
         TQmLaserForm1 QmLaserForm1;
-        platform::centreOnScreen(&QmLaserForm1);
+        centreOnScreen(&QmLaserForm1);
         QmLaserForm1.show();
         return application.exec();
     } catch (const std::exception &failure) {
-        platform::showError(nullptr, QString::fromUtf8(failure.what()));
+        showError(nullptr, QString::fromUtf8(failure.what()));
         return 1;
     } catch (...) {
-        platform::showError(nullptr, QString());
+        showError(nullptr, QString());
         return 1;
     }
 }
 
-}  // namespace qm
+}  // namespace qm::app

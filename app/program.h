@@ -3,11 +3,11 @@
 
 class QApplication;
 
-namespace qm {
+namespace qm::app {
 
 // Runs the controller on `application` and gives the exit status: 0 when the
 // window was closed, 1 when building the window failed. Such a failure is
 // shown in the standard error box and the window is never shown.
 int runProgram(QApplication &application);
 
-}  // namespace qm
+}  // namespace qm::app

@@ -207,10 +207,10 @@ public:
     // ------------------------------------------------------------------
     void addLog(const QString &line);
     // Reads every stored setting into the fields and controls, writing the
-    // default of each missing one. Throws qm::SettingsError.
+    // default of each missing one. Throws qm::app::SettingsError.
     void loadSettings();
     // Writes every setting when settingsDirty is set, then closes the serial
-    // port. Throws qm::SettingsError; a failed write leaves settingsDirty set
+    // port. Throws qm::app::SettingsError; a failed write leaves settingsDirty set
     // and the port as it was.
     void saveSettings();
     // saveSettings for event handlers, which must not let an exception reach

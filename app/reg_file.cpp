@@ -7,7 +7,7 @@
 
 #include "app/settings_store.h"
 
-namespace qm::regfile {
+namespace qm::app {
 namespace {
 
 const QLatin1StringView kHeader("Windows Registry Editor Version 5.00");
@@ -103,7 +103,7 @@ bool parseHex32(const QString &digits, qint32 *value)
 }
 
 // One value line; false with `error` set when malformed.
-bool parseValueLine(const QString &line, Value *value, QString *error)
+bool parseValueLine(const QString &line, RegValue *value, QString *error)
 {
     LineReader reader(line);
     if (reader.take(QLatin1Char('@')))
@@ -152,10 +152,10 @@ QString quote(const QString &text)
 
 }  // namespace
 
-Values parse(const QByteArray &bytes, const QString &keyPath, const QString &fileName)
+RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName)
 {
     const QStringList lines = decode(bytes, fileName).split(QLatin1Char('\n'));
-    Values values;
+    RegValues values;
     bool headerSeen = false;
     bool inKey = false;
     for (qsizetype index = 0; index < lines.size(); ++index) {
@@ -182,21 +182,21 @@ Values parse(const QByteArray &bytes, const QString &keyPath, const QString &fil
         }
         if (!inKey)
             throw fail(QStringLiteral("a value before the key line [%1]").arg(keyPath));
-        Value value;
+        RegValue value;
         QString error;
         if (!parseValueLine(line, &value, &error))
             throw fail(error);
-        if (find(values, value.name))
+        if (findRegValue(values, value.name))
             throw fail(QStringLiteral("the value \"%1\" appears twice").arg(value.name));
         values.push_back(std::move(value));
     }
     return values;
 }
 
-QByteArray format(const Values &values, const QString &keyPath)
+QByteArray formatRegFile(const RegValues &values, const QString &keyPath)
 {
     QString text = kHeader + QLatin1String("\n\n[") + keyPath + QLatin1String("]\n");
-    for (const Value &value : values) {
+    for (const RegValue &value : values) {
         text += value.name.isEmpty() ? QStringLiteral("@") : quote(value.name);
         text += QLatin1Char('=');
         if (const auto *number = std::get_if<qint32>(&value.data))
@@ -209,23 +209,23 @@ QByteArray format(const Values &values, const QString &keyPath)
     return text.toUtf8();
 }
 
-bool isStorable(const QString &text)
+bool isRegFileStorable(const QString &text)
 {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
 }
 
-const Value *find(const Values &values, const QString &name)
+const RegValue *findRegValue(const RegValues &values, const QString &name)
 {
-    for (const Value &value : values) {
+    for (const RegValue &value : values) {
         if (value.name.compare(name, Qt::CaseInsensitive) == 0)
             return &value;
     }
     return nullptr;
 }
 
-Value *find(Values &values, const QString &name)
+RegValue *findRegValue(RegValues &values, const QString &name)
 {
-    return const_cast<Value *>(find(std::as_const(values), name));
+    return const_cast<RegValue *>(findRegValue(std::as_const(values), name));
 }
 
-}  // namespace qm::regfile
+}  // namespace qm::app

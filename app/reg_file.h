@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
-namespace qm::regfile {
+namespace qm::app {
 
-struct Value {
+struct RegValue {
     QString name;  // empty for the key's default value ("@")
     std::variant<qint32, QString> data;
 };
-using Values = std::vector<Value>;
+using RegValues = std::vector<RegValue>;
 
 // The values of `keyPath` in an export file, in file order. Accepts UTF-8
 // (with or without a byte-order mark) and regedit's UTF-16LE, CRLF or LF
@@ -23,17 +23,17 @@ using Values = std::vector<Value>;
 // Any other line, another key, another value type, a value before the key
 // line or a value named twice throws SettingsError naming `fileName` and the
 // line.
-Values parse(const QByteArray &bytes, const QString &keyPath, const QString &fileName);
+RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName);
 
 // The export file of `values` under `keyPath`: UTF-8, LF line ends.
-QByteArray format(const Values &values, const QString &keyPath);
+QByteArray formatRegFile(const RegValues &values, const QString &keyPath);
 
 // Whether a name or string can be written to an export file and read back
 // (a line break cannot).
-bool isStorable(const QString &text);
+bool isRegFileStorable(const QString &text);
 
 // The value of `name` (compared without regard to case), or null.
-const Value *find(const Values &values, const QString &name);
-Value *find(Values &values, const QString &name);
+const RegValue *findRegValue(const RegValues &values, const QString &name);
+RegValue *findRegValue(RegValues &values, const QString &name);
 
-}  // namespace qm::regfile
+}  // namespace qm::app

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace qm {
+namespace qm::app {
 
 RegistryError::RegistryError(Kind kind, std::wstring valueName, LSTATUS systemError)
     : std::runtime_error("registry value error"), kind_(kind), valueName_(std::move(valueName)),
@@ -94,4 +94,4 @@ void RegistryKey::write(const std::wstring &name, DWORD type, const void *data, 
         throw RegistryError(RegistryError::Kind::CannotWrite, name, status);
 }
 
-}  // namespace qm
+}  // namespace qm::app

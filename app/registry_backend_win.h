@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace qm {
+namespace qm::app {
 
 // A failed read or write of one value: what went wrong, the value's name and
 // the system's error code (0 where the system reported none).
@@ -71,4 +71,4 @@ private:
     LSTATUS openError_ = ERROR_SUCCESS;
 };
 
-}  // namespace qm
+}  // namespace qm::app

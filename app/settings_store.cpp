@@ -1,6 +1,6 @@
 #include "app/settings_store.h"
 
-namespace qm {
+namespace qm::app {
 namespace {
 
 QString withDetail(const QString &message, const QString &detail)
@@ -25,4 +25,4 @@ SettingsError SettingsError::failedToSet(const QString &name, const QString &det
     return SettingsError(withDetail(QStringLiteral("Failed to set data for '%1'").arg(name), detail));
 }
 
-}  // namespace qm
+}  // namespace qm::app

@@ -14,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace qm {
+namespace qm::app {
 
 // A failure of the settings store. The message names the value and, for the
 // settings file, the file, and says what is wrong.
@@ -72,4 +72,4 @@ private:
     std::unique_ptr<Backend> backend_;
 };
 
-}  // namespace qm
+}  // namespace qm::app

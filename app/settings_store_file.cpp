@@ -11,7 +11,7 @@
 
 #include "app/reg_file.h"
 
-namespace qm {
+namespace qm::app {
 namespace {
 
 QString settingsFilePath()
@@ -44,16 +44,16 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
 
 struct SettingsStore::Backend {
     QString path;
-    regfile::Values values;                    // as the file holds them
-    std::optional<regfile::Values> gathered;   // the values of an open batch
+    RegValues values;                    // as the file holds them
+    std::optional<RegValues> gathered;   // the values of an open batch
     QString firstGathered;                     // the name a failed batch reports
 
     // What reads see: the open batch, else the file.
-    const regfile::Values &current() const { return gathered ? *gathered : values; }
+    const RegValues &current() const { return gathered ? *gathered : values; }
 
-    const regfile::Value &existing(const QString &name) const
+    const RegValue &existing(const QString &name) const
     {
-        const regfile::Value *value = regfile::find(current(), name);
+        const RegValue *value = findRegValue(current(), name);
         if (!value)
             throw SettingsError::failedToGet(name, QStringLiteral("no such value in %1").arg(path));
         return *value;
@@ -62,10 +62,10 @@ struct SettingsStore::Backend {
     void store(const QString &name, std::variant<qint32, QString> data)
     {
         const QString *text = std::get_if<QString>(&data);
-        if (!regfile::isStorable(name) || (text && !regfile::isStorable(*text)))
+        if (!isRegFileStorable(name) || (text && !isRegFileStorable(*text)))
             throw SettingsError::failedToSet(name, QStringLiteral("a line break cannot be stored in %1").arg(path));
-        regfile::Values updated = current();
-        if (regfile::Value *value = regfile::find(updated, name))
+        RegValues updated = current();
+        if (RegValue *value = findRegValue(updated, name))
             value->data = std::move(data);  // keeps its place and the stored spelling of its name
         else
             updated.push_back({name, std::move(data)});
@@ -80,10 +80,10 @@ struct SettingsStore::Backend {
 
     // Replaces the file with `updated`; a failure is reported under `name`
     // and leaves both the file and the values as they were.
-    void save(const QString &name, regfile::Values updated)
+    void save(const QString &name, RegValues updated)
     {
         QString error;
-        if (!replaceFile(path, regfile::format(updated, QLatin1String(kKeyPath)), &error))
+        if (!replaceFile(path, formatRegFile(updated, QLatin1String(kKeyPath)), &error))
             throw SettingsError::failedToSet(name, error);
         values = std::move(updated);
     }
@@ -100,14 +100,14 @@ SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(backend_->path, file.errorString()));
-    backend_->values = regfile::parse(bytes, QLatin1String(kKeyPath), backend_->path);
+    backend_->values = parseRegFile(bytes, QLatin1String(kKeyPath), backend_->path);
 }
 
 SettingsStore::~SettingsStore() = default;
 
 bool SettingsStore::hasValue(const QString &name) const
 {
-    return regfile::find(backend_->current(), name) != nullptr;
+    return findRegValue(backend_->current(), name) != nullptr;
 }
 
 int SettingsStore::readInteger(const QString &name) const
@@ -146,7 +146,7 @@ void SettingsStore::commitBatch()
 {
     if (!backend_->gathered)
         return;
-    regfile::Values batch = std::move(*backend_->gathered);
+    RegValues batch = std::move(*backend_->gathered);
     const QString firstName = std::exchange(backend_->firstGathered, QString());
     backend_->gathered.reset();
     if (!firstName.isEmpty())  // a batch without writes leaves the file untouched
@@ -158,4 +158,4 @@ QString SettingsStore::location()
     return settingsFilePath();
 }
 
-}  // namespace qm
+}  // namespace qm::app

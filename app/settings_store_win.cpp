@@ -4,7 +4,7 @@
 
 #include "app/registry_backend_win.h"
 
-namespace qm {
+namespace qm::app {
 namespace {
 
 std::wstring wide(const QString &text)
@@ -89,4 +89,4 @@ QString SettingsStore::location()
     return QLatin1String(kKeyPath);
 }
 
-}  // namespace qm
+}  // namespace qm::app

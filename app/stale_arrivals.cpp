@@ -5,7 +5,7 @@
 
 #include "panel/input_folders.h"
 
-namespace qm {
+namespace qm::app {
 
 bool removeFile(const QString &path, QString *error)
 {
@@ -28,4 +28,4 @@ QStringList removeMatchingFiles(const QString &folder, const QString &pattern, c
     return failures;
 }
 
-}  // namespace qm
+}  // namespace qm::app

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace qm::platform {
+namespace qm::app {
 namespace {
 
 MessageBoxHook &messageBoxHook()
@@ -103,4 +103,4 @@ bool askYesNo(QWidget *parent, const QString &text)
            QMessageBox::Yes;
 }
 
-}  // namespace qm::platform
+}  // namespace qm::app

@@ -11,7 +11,7 @@
 class QMessageBox;
 class QWidget;
 
-namespace qm::platform {
+namespace qm::app {
 
 // Client area of the 759 x 521 window (outer size) less a classic frame.
 constexpr int kClientWidth = 751;
@@ -42,4 +42,4 @@ using QuestionHook = std::function<bool(const QString &text)>;
 void setQuestionHook(QuestionHook hook);
 bool askYesNo(QWidget *parent, const QString &text);
 
-}  // namespace qm::platform
+}  // namespace qm::app

@@ -36,7 +36,7 @@ void TQmLaserForm1::Button1Click()
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
     if (!encoderReady("demo seal job")) {
-        qm::platform::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::link::encoderMissingText()));
+        qm::app::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::link::encoderMissingText()));
         return;
     }
     // The seal keeps its chosen size: with the outer frame the enlarged map

@@ -10,11 +10,11 @@ void TQmLaserForm1::Button5Click()
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
     if (!qm::jobs::isUsableTestPitch(testPitch)) {
-        qm::platform::showError(this, qm::jobs::testPitchRefusal(testPitch));
+        qm::app::showError(this, qm::jobs::testPitchRefusal(testPitch));
         return;
     }
     if (!encoderReady("test pattern job")) {
-        qm::platform::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::link::encoderMissingText()));
+        qm::app::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::link::encoderMissingText()));
         return;
     }
     startRecords();

@@ -26,7 +26,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     const SealJobOutcome outcome = engraveLoadedImage(path, qm::jobs::loadSealImage(path), prompt, refusal);
     if (outcome == SealJobOutcome::Refused) {
         addLog(QStringLiteral("Seal image refused: %1").arg(path));
-        qm::platform::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
+        qm::app::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
                                           .arg(QDir::toNativeSeparators(path), refusal));
     }
     return outcome;
@@ -53,7 +53,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
 
     Image1->setPixmap(QPixmap::fromImage(image.bits));
     if (prompt)
-        qm::platform::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
+        qm::app::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
     if (!job.plan.note.isEmpty())
         addLog(job.plan.note);
     buildRasterRecords(job);

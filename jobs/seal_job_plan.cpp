@@ -27,7 +27,7 @@ int slopeSteps(int dpi, double widthMm)
 
 double slopeWidthFromText(const QString &text)
 {
-    const double width = parseLeadingDouble(text);
+    const double width = app::parseLeadingDouble(text);
     if (!(width >= 0))
         return 0;
     return std::min(width, kMaxSlopeWidthMm);
@@ -48,13 +48,13 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
         plan.note = QStringLiteral("Slope of %1 pixels limited to %2 (%3 mm at %4 dpi)")
                         .arg(steps)
                         .arg(kMaxGradeSteps)
-                        .arg(formatFixed2(settings.gradeWidth))
+                        .arg(app::formatFixed2(settings.gradeWidth))
                         .arg(header.dpi);
     }
     if (plan.slope && steps == 0) {
         plan.slope = false;
         plan.note = QStringLiteral("Slope width %1 mm is under one pixel at %2 dpi: vertical carving")
-                        .arg(formatFixed2(settings.gradeWidth))
+                        .arg(app::formatFixed2(settings.gradeWidth))
                         .arg(header.dpi);
     }
     plan.gradeMargin = settings.gradeMode == 2 ? plan.gradeSteps : 0;

@@ -15,6 +15,6 @@ int TQmLaserForm1::gradePower(int value) const
 void TQmLaserForm1::Edit7Exit()
 {
     gradeWidth = qm::jobs::slopeWidthFromText(Edit7->text());
-    Edit7->setText(qm::formatFixed2(gradeWidth));
+    Edit7->setText(qm::app::formatFixed2(gradeWidth));
     settingsDirty = true;
 }

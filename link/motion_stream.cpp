@@ -232,7 +232,7 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
         text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(QDir::toNativeSeparators(keptFile));
     if (wasAutomatic)
         text += QString::fromUtf8("\n已切換為手動模式，請檢查雕刻機後再開始。");
-    qm::platform::showError(this, text);
+    qm::app::showError(this, text);
 }
 
 void TQmLaserForm1::showJobControls(bool running)
@@ -269,7 +269,7 @@ void TQmLaserForm1::closeEvent(QCloseEvent *event)
     event->ignore();  // closed once the job has ended
     if (closeAfterJob)
         return;
-    if (qm::platform::askYesNo(this, QString::fromUtf8("雕刻進行中。要停止雕刻並關閉程式嗎？"))) {
+    if (qm::app::askYesNo(this, QString::fromUtf8("雕刻進行中。要停止雕刻並關閉程式嗎？"))) {
         closeAfterJob = true;
         StopButtonClick();
     }

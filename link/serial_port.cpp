@@ -18,7 +18,7 @@ void TQmLaserForm1::openPort()
     if (text.isEmpty())
         return;
     auto port = std::make_unique<qm::link::MachinePort>();
-    port->setPortName(qm::platform::serialDeviceName(text));
+    port->setPortName(qm::app::serialDeviceName(text));
     port->setBaudRate(commState.baudRate);
     port->setDataBits(QSerialPort::Data8);
     port->setParity(QSerialPort::NoParity);

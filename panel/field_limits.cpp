@@ -33,13 +33,13 @@ int limitStandby(int entered)
 
 double decimalFieldValue(const QString &text)
 {
-    const double value = parseLeadingDouble(text);
+    const double value = app::parseLeadingDouble(text);
     return std::isfinite(value) ? value : 0.0;
 }
 
 double committedDecimal(const QString &text, double current)
 {
-    if (text == formatFixed2(current))
+    if (text == app::formatFixed2(current))
         return current;
     return decimalFieldValue(text);
 }
@@ -51,7 +51,7 @@ QString exactMillimetres(double value)
 
 int integerFieldValue(const QString &text)
 {
-    return parseLeadingInt(text);
+    return app::parseLeadingInt(text);
 }
 
 }  // namespace qm::panel

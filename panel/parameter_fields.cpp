@@ -57,7 +57,7 @@ void TQmLaserForm1::Edit5Exit()
 void TQmLaserForm1::Edit6Exit()
 {
     testPitch = qm::panel::committedDecimal(Edit6->text(), testPitch);
-    Edit6->setText(qm::formatFixed2(testPitch));
+    Edit6->setText(qm::app::formatFixed2(testPitch));
     Edit6->setToolTip(qm::panel::exactMillimetres(testPitch));
     settingsDirty = true;
 }

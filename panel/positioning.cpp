@@ -24,8 +24,8 @@ void TQmLaserForm1::updateOrigin()
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];
-    Edit1->setText(qm::formatFixed2(refX));
-    Edit2->setText(qm::formatFixed2(refY));
+    Edit1->setText(qm::app::formatFixed2(refX));
+    Edit2->setText(qm::app::formatFixed2(refY));
     // When the button was not checked yet (start-up with a stored type other
     // than the design's), checking it runs its handler, which comes back here.
     positionRadios[type]->setChecked(true);
@@ -76,14 +76,14 @@ void TQmLaserForm1::nudgeClick(int button, double step)
         headX += delta;
         refX += delta;
         originX += delta;
-        Edit1->setText(qm::formatFixed2(refX));
+        Edit1->setText(qm::app::formatFixed2(refX));
     }
     if (direction.dy != 0) {
         const double delta = direction.dy * step;
         headY += delta;
         refY += delta;
         originY += delta;
-        Edit2->setText(qm::formatFixed2(refY));
+        Edit2->setText(qm::app::formatFixed2(refY));
     }
     storeJigPoint();
     moveHeadTo(headX, headY);
@@ -93,7 +93,7 @@ void TQmLaserForm1::nudgeClick(int button, double step)
 // Right click on the standby button: back to the last manual head target.
 void TQmLaserForm1::BitBtn14ContextPopup()
 {
-    Edit1->setText(qm::formatFixed2(refX));
-    Edit2->setText(qm::formatFixed2(refY));
+    Edit1->setText(qm::app::formatFixed2(refX));
+    Edit2->setText(qm::app::formatFixed2(refY));
     moveHeadTo(headX, headY);
 }

@@ -30,12 +30,12 @@ constexpr int kPromptIdleTicks = 20;
 
 QString arrivalFolder()
 {
-    return qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
+    return qm::app::mapFixedPath(qm::panel::kArrivalFolder);
 }
 
 QString importFolder()
 {
-    return qm::platform::mapFixedPath(qm::panel::kImportFolder);
+    return qm::app::mapFixedPath(qm::panel::kImportFolder);
 }
 
 QString shown(const QString &path)
@@ -77,7 +77,7 @@ QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
 void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QString &reason)
 {
     const QString whereItWent = setArrivalAside(form, path);
-    qm::platform::showError(&form,
+    qm::app::showError(&form,
                             QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
 }
 
@@ -138,7 +138,7 @@ void reportArrivalLeftInPlace(TQmLaserForm1 &form, const Arrival &arrival, const
 {
     form.arrivalWatch.refuse(arrival.path);
     form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(arrival.path, error));
-    qm::platform::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
+    qm::app::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
                                        .arg(shown(arrival.path), error));
 }
 
@@ -150,7 +150,7 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
         return;
     for (const QString &name : names)
         form.addLog(QStringLiteral("Seal image name not usable, left in place: %1").arg(name));
-    qm::platform::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
+    qm::app::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
                                        .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
 }
 
@@ -253,7 +253,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
             reason = qm::jobs::dpiRefusal(image.header.dpi);
     }
     if (!size) {
-        qm::platform::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(shown(path), reason));
+        qm::app::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(shown(path), reason));
         return;
     }
     currentFile = path;
@@ -291,7 +291,7 @@ void TQmLaserForm1::deleteQueuedImage(int index)
         return;
     QFile file(path);
     if (!file.remove() && file.exists())
-        qm::platform::showError(this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(path), file.errorString()));
+        qm::app::showError(this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(path), file.errorString()));
 }
 
 void TQmLaserForm1::thumbnailDelete(int index)

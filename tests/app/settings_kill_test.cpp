@@ -23,15 +23,15 @@ QString settingsFolder()
 
 QByteArray storedBytes()
 {
-    QFile file(qm::SettingsStore::location());
+    QFile file(qm::app::SettingsStore::location());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-QByteArray saved(const qm::MachineSettings &settings)
+QByteArray saved(const qm::app::MachineSettings &settings)
 {
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     store.beginBatch();
-    qm::writeMachineSettings(store, settings);
+    qm::app::writeMachineSettings(store, settings);
     store.commitBatch();
     return storedBytes();
 }
@@ -41,7 +41,7 @@ TEST(SettingsSave, AKilledSaveLeavesTheOldOrTheNewFileWhole)
     qmtest::usePrivateEnvironment();
     QDir(settingsFolder()).removeRecursively();
     const QByteArray newBytes = saved(qmtest::otherSettings());
-    const QByteArray oldBytes = saved(qm::MachineSettings{});
+    const QByteArray oldBytes = saved(qm::app::MachineSettings{});
     ASSERT_NE(oldBytes, newBytes);
 
     const unsigned seed = std::random_device{}();

@@ -10,11 +10,11 @@
 
 int main()
 {
-    const qm::MachineSettings sets[2] = {qmtest::otherSettings(), qm::MachineSettings{}};
+    const qm::app::MachineSettings sets[2] = {qmtest::otherSettings(), qm::app::MachineSettings{}};
     for (unsigned long round = 0;; ++round) {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         store.beginBatch();
-        qm::writeMachineSettings(store, sets[round % 2]);
+        qm::app::writeMachineSettings(store, sets[round % 2]);
         store.commitBatch();
         if (round == 0) {
             std::puts("saving");

@@ -6,9 +6,9 @@
 
 namespace qmtest {
 
-inline qm::MachineSettings otherSettings()
+inline qm::app::MachineSettings otherSettings()
 {
-    qm::MachineSettings settings;
+    qm::app::MachineSettings settings;
     settings.autoMode = 1;
     settings.serialPort = 5;
     settings.positionType = 7;
@@ -22,7 +22,7 @@ inline qm::MachineSettings otherSettings()
     settings.homeY = 34;
     settings.gradeMode = 2;
     settings.doubleSpeed = 1;
-    for (int point = 0; point < qm::kJigPoints; ++point) {
+    for (int point = 0; point < qm::app::kJigPoints; ++point) {
         settings.jigX[point] = 200.25 + point;
         settings.jigY[point] = 300.75 + point;
     }

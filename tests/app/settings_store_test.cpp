@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kKey = QLatin1String(qm::SettingsStore::kKeyPath);
+const QString kKey = QLatin1String(qm::app::SettingsStore::kKeyPath);
 const QByteArray kHeader = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\n";
 
 std::string messageOf(const std::exception &failure)
@@ -37,9 +37,9 @@ class MalformedRegFile : public ::testing::TestWithParam<MalformedFile> {};
 TEST_P(MalformedRegFile, IsRefusedNamingFileAndLine)
 {
     try {
-        qm::regfile::parse(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
+        qm::app::parseRegFile(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
         FAIL() << "accepted";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_NE(messageOf(failure).find("/x/QmLaser.reg"), std::string::npos) << failure.what();
         EXPECT_NE(messageOf(failure).find(GetParam().expected), std::string::npos) << failure.what();
     }
@@ -78,7 +78,7 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
         "\"XPosition0\"=\"100.00\"\r\n\r\n");
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char *>(exported.utf16()), exported.size() * 2);
-    const qm::regfile::Values fromRegedit = qm::regfile::parse(utf16, kKey, QStringLiteral("f"));
+    const qm::app::RegValues fromRegedit = qm::app::parseRegFile(utf16, kKey, QStringLiteral("f"));
     ASSERT_EQ(fromRegedit.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromRegedit[0].data), 100);
     EXPECT_EQ(std::get<QString>(fromRegedit[1].data), QStringLiteral("100.00"));
@@ -88,28 +88,28 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
                                   "[hkey_current_user\\software\\velquist\\qmlaser]\n"
                                   "  \"Speed\" = DWORD:FFFFFFFF  \n"
                                   "@=\"default\"\n";
-    const qm::regfile::Values fromHand = qm::regfile::parse(handEdited, kKey, QStringLiteral("f"));
+    const qm::app::RegValues fromHand = qm::app::parseRegFile(handEdited, kKey, QStringLiteral("f"));
     ASSERT_EQ(fromHand.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromHand[0].data), -1);
     EXPECT_EQ(fromHand[1].name, QString());
 
-    EXPECT_TRUE(qm::regfile::parse(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
+    EXPECT_TRUE(qm::app::parseRegFile(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
 }
 
 TEST(RegFile, WritesTheExportFormatAndReadsItBack)
 {
-    const qm::regfile::Values values = {
+    const qm::app::RegValues values = {
         {QStringLiteral("Speed"), qint32{100}},
         {QStringLiteral("Position Type"), qint32{-2}},
         {QStringLiteral("Say \"hi\""), QStringLiteral("C:\\STELLMAR\\ \"x\"")},
         {QString(), QString::fromUtf8("石泉")},
     };
-    const QByteArray text = qm::regfile::format(values, kKey);
+    const QByteArray text = qm::app::formatRegFile(values, kKey);
     EXPECT_EQ(text, kHeader + "\"Speed\"=dword:00000064\n"
                               "\"Position Type\"=dword:fffffffe\n"
                               "\"Say \\\"hi\\\"\"=\"C:\\\\STELLMAR\\\\ \\\"x\\\"\"\n"
                               "@=\"" + QString::fromUtf8("石泉").toUtf8() + "\"\n\n");
-    const qm::regfile::Values back = qm::regfile::parse(text, kKey, QStringLiteral("f"));
+    const qm::app::RegValues back = qm::app::parseRegFile(text, kKey, QStringLiteral("f"));
     ASSERT_EQ(back.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(back[i].name, values[i].name);
@@ -146,13 +146,13 @@ protected:
 
 TEST_F(SettingsStoreFile, LivesInTheUsersConfigurationFolder)
 {
-    EXPECT_EQ(qm::SettingsStore::location(), path());
+    EXPECT_EQ(qm::app::SettingsStore::location(), path());
 }
 
 TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
 {
     {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         EXPECT_FALSE(store.hasValue(QStringLiteral("Speed")));
         store.writeInteger(QStringLiteral("Speed"), -5);
         store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
@@ -160,20 +160,20 @@ TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
     }
     EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
 
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     EXPECT_TRUE(store.hasValue(QStringLiteral("speed")));
     EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
     EXPECT_EQ(store.readString(QStringLiteral("XPosition0")), QStringLiteral("100.00"));
     try {
         store.readString(QStringLiteral("Speed"));
         FAIL() << "a dword read as a string";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'Speed'", 0), 0u) << failure.what();
     }
     try {
         store.readInteger(QStringLiteral("XPosition0"));
         FAIL() << "a string read as a dword";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'XPosition0'", 0), 0u) << failure.what();
     }
 }
@@ -185,11 +185,11 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     try {
         store.writeInteger(QStringLiteral("Auto Mode"), 0);
         FAIL() << "write into an impossible folder succeeded";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
         EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
     }
@@ -199,12 +199,12 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
 TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
 {
     {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         store.writeInteger(QStringLiteral("Speed"), 100);
     }
     const QByteArray before = readFile();
 
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     store.beginBatch();
     store.writeInteger(QStringLiteral("Speed"), 7);
     store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
@@ -217,13 +217,13 @@ TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
     // After the commit each write is stored at once again; a batch left open
     // is dropped with the store.
     store.writeInteger(QStringLiteral("Speed"), 8);
-    EXPECT_EQ(qm::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_EQ(qm::app::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
     {
-        qm::SettingsStore abandoned;
+        qm::app::SettingsStore abandoned;
         abandoned.beginBatch();
         abandoned.writeInteger(QStringLiteral("Speed"), 9);
     }
-    EXPECT_EQ(qm::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_EQ(qm::app::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
 }
 
 TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
@@ -232,13 +232,13 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    qm::SettingsStore store;
+    qm::app::SettingsStore store;
     store.beginBatch();
-    qm::writeMachineSettings(store, qm::MachineSettings{});
+    qm::app::writeMachineSettings(store, qm::app::MachineSettings{});
     try {
         store.commitBatch();
         FAIL() << "a batch into an impossible folder was stored";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
         EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
     }
@@ -248,8 +248,8 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
 
 TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)
 {
-    qm::SettingsStore store;
-    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::SettingsError);
+    qm::app::SettingsStore store;
+    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::app::SettingsError);
     EXPECT_FALSE(QFile::exists(path()));
 }
 
@@ -258,9 +258,9 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
     const QByteArray malformed = kHeader + "\"Speed\"=dword:64\n\"Power\"=30\n";
     writeFile(malformed);
     try {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         FAIL() << "a malformed file was opened";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure), "Settings file " + path().toStdString() +
                                           ", line 5: unsupported value data \"30\" (only strings and dwords "
                                           "are kept here)");
@@ -270,9 +270,9 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
     QFile::remove(path());
     QDir().mkpath(path());  // a folder in the file's place
     try {
-        qm::SettingsStore store;
+        qm::app::SettingsStore store;
         FAIL() << "a folder was read as the settings file";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Cannot read the settings file " + path().toStdString(), 0), 0u)
             << failure.what();
     }
@@ -292,7 +292,7 @@ TEST(MachineSettings, SlopePowersAreKeptOnlyWhenUsable)
         {40, 60, 100, 50},  {120, 30, 100, 50}, {101, 50, 100, 50},   {90, 101, 100, 50},
     };
     for (const SlopeCase &c : cases) {
-        const qm::SlopePowers repaired = qm::repairSlopePowers(c.power255, c.power100);
+        const qm::app::SlopePowers repaired = qm::app::repairSlopePowers(c.power255, c.power100);
         EXPECT_EQ(repaired.power255, c.expected255) << c.power255 << "/" << c.power100;
         EXPECT_EQ(repaired.power100, c.expected100) << c.power255 << "/" << c.power100;
     }
@@ -301,9 +301,9 @@ TEST(MachineSettings, SlopePowersAreKeptOnlyWhenUsable)
 TEST(MachineSettings, OnlyTheNineJigPointsCanBeTheReference)
 {
     for (int type = 0; type < 9; ++type)
-        EXPECT_EQ(qm::repairPositionType(type), type);
+        EXPECT_EQ(qm::app::repairPositionType(type), type);
     for (int type : {-1, 9, 12, INT_MIN, INT_MAX})
-        EXPECT_EQ(qm::repairPositionType(type), 4) << type;
+        EXPECT_EQ(qm::app::repairPositionType(type), 4) << type;
 }
 
 }  // namespace

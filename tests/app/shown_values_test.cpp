@@ -226,8 +226,8 @@ TEST_F(ShownValuesTest, PromptBoxIsWideEnoughForItsTitle)
 {
     const QString caption = QString::fromUtf8("請更換印章");
     const QString text = QString::fromUtf8("自動雕刻");
-    const std::unique_ptr<QMessageBox> prompt = qm::platform::makeInformationBox(nullptr, caption, text);
-    const std::unique_ptr<QMessageBox> untitled = qm::platform::makeInformationBox(nullptr, QString(), text);
+    const std::unique_ptr<QMessageBox> prompt = qm::app::makeInformationBox(nullptr, caption, text);
+    const std::unique_ptr<QMessageBox> untitled = qm::app::makeInformationBox(nullptr, QString(), text);
     prompt->show();
     untitled->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt.get()));
@@ -237,10 +237,10 @@ TEST_F(ShownValuesTest, PromptBoxIsWideEnoughForItsTitle)
     EXPECT_EQ(prompt->text(), text);
     EXPECT_EQ(prompt->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(prompt->icon(), QMessageBox::Information);
-    EXPECT_GE(prompt->width(), qm::platform::boxWidthForCaption(caption));
+    EXPECT_GE(prompt->width(), qm::app::boxWidthForCaption(caption));
     EXPECT_GT(prompt->width(), untitled->width()) << "the text alone makes a narrower box";
     // A longer title makes a wider box.
-    EXPECT_GT(qm::platform::boxWidthForCaption(caption + caption), qm::platform::boxWidthForCaption(caption));
+    EXPECT_GT(qm::app::boxWidthForCaption(caption + caption), qm::app::boxWidthForCaption(caption));
     prompt->close();
     untitled->close();
 }

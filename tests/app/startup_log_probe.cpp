@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    qm::platform::setMessageBoxHook([](qm::platform::BoxKind, const QString &, const QString &text) {
+    qm::app::setMessageBoxHook([](qm::app::BoxKind, const QString &, const QString &text) {
         std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     });
     TQmLaserForm1 form;

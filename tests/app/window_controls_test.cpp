@@ -110,7 +110,7 @@ TEST(WindowControls, StandWhereTheDesignPutsThem)
     form.Timer1->stop();
 
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
-    EXPECT_EQ(form.size(), QSize(qm::platform::kClientWidth, qm::platform::kClientHeight));
+    EXPECT_EQ(form.size(), QSize(qm::app::kClientWidth, qm::app::kClientHeight));
     for (const ControlRow &row : kControls) {
         SCOPED_TRACE(row.name);
         const auto *control = form.findChild<QWidget *>(QLatin1String(row.name));

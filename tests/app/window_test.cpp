@@ -292,16 +292,16 @@ TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
         try {
             TQmLaserForm1 form;
             ADD_FAILURE() << "started with " << stored.constData();
-        } catch (const qm::SettingsError &failure) {
+        } catch (const qm::app::SettingsError &failure) {
             EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
         }
 
         // The program shows the error box and ends without a window.
         boxes.clear();
         ShownWindows shown;
-        EXPECT_NE(qm::runProgram(*qApp), 0);
+        EXPECT_NE(qm::app::runProgram(*qApp), 0);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].kind, qm::platform::BoxKind::Error);
+        EXPECT_EQ(boxes[0].kind, qm::app::BoxKind::Error);
         EXPECT_TRUE(startsWith(boxes[0].text.toStdString(), message)) << boxes[0].text.toStdString();
         EXPECT_EQ(shown.count, 0);
         EXPECT_TRUE(readStore().contains(stored)) << "the stored value is left for the operator to see";
@@ -314,7 +314,7 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
     try {
         TQmLaserForm1 form;
         ADD_FAILURE() << "started without a store";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
 }
@@ -342,7 +342,7 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
     try {
         form->saveSettings();
         ADD_FAILURE() << "saved into a blocked store";
-    } catch (const qm::SettingsError &failure) {
+    } catch (const qm::app::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
     EXPECT_TRUE(form->settingsDirty);
@@ -394,9 +394,9 @@ TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
             *error = QStringLiteral("in use");
             return false;
         }
-        return qm::removeFile(path, error);
+        return qm::app::removeFile(path, error);
     };
-    const QStringList log = qm::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
+    const QStringList log = qm::app::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
     EXPECT_EQ(log, QStringList(QStringLiteral("Cannot delete %1: in use")
                                    .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP"))))));
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList(QStringLiteral("SEAL@002.BMP")));
@@ -474,7 +474,7 @@ TEST_F(WindowTest, TheLogOpensWithTheLibraryOutcome)
 // search path names it (an empty entry in LD_LIBRARY_PATH).
 TEST_F(WindowTest, TheLibraryIsLoadedByFullPathOnly)
 {
-    const QStringList folders = qm::platform::librarySearchFolders();
+    const QStringList folders = qm::app::librarySearchFolders();
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
     for (const QString &folder : folders)

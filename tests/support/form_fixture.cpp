@@ -12,7 +12,7 @@ namespace qmtest {
 
 RecordedBoxes::RecordedBoxes()
 {
-    qm::platform::setMessageBoxHook([this](qm::platform::BoxKind kind, const QString &caption, const QString &text) {
+    qm::app::setMessageBoxHook([this](qm::app::BoxKind kind, const QString &caption, const QString &text) {
         boxes_.push_back({kind, caption, text});
         if (onBox)
             onBox();
@@ -21,10 +21,10 @@ RecordedBoxes::RecordedBoxes()
 
 RecordedBoxes::~RecordedBoxes()
 {
-    qm::platform::setMessageBoxHook({});
+    qm::app::setMessageBoxHook({});
 }
 
-std::vector<RecordedBox> RecordedBoxes::ofKind(qm::platform::BoxKind kind) const
+std::vector<RecordedBox> RecordedBoxes::ofKind(qm::app::BoxKind kind) const
 {
     std::vector<RecordedBox> matching;
     for (const RecordedBox &box : boxes_)

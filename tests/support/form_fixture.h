@@ -25,7 +25,7 @@ class QWidget;
 namespace qmtest {
 
 struct RecordedBox {
-    qm::platform::BoxKind kind;
+    qm::app::BoxKind kind;
     QString caption;
     QString text;
 };
@@ -47,7 +47,7 @@ public:
     std::vector<RecordedBox>::const_iterator begin() const { return boxes_.begin(); }
     std::vector<RecordedBox>::const_iterator end() const { return boxes_.end(); }
 
-    std::vector<RecordedBox> ofKind(qm::platform::BoxKind kind) const;
+    std::vector<RecordedBox> ofKind(qm::app::BoxKind kind) const;
 
     // Runs after each box is recorded, at the moment the box would be open.
     std::function<void()> onBox;

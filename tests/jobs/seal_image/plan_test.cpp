@@ -104,7 +104,7 @@ TEST(SlopeWidthText, IsReadClampedAndShownWithTwoDecimals)
                            Entry{"1.234", 1.234, "1.23"}, Entry{"0.5mm", 0.5, "0.50"}, Entry{"nan", 0.0, "0.00"}}) {
         const double width = qm::jobs::slopeWidthFromText(QString::fromLatin1(e.typed));
         EXPECT_DOUBLE_EQ(width, e.width) << e.typed;
-        EXPECT_EQ(qm::formatFixed2(width).toStdString(), e.shown) << e.typed;
+        EXPECT_EQ(qm::app::formatFixed2(width).toStdString(), e.shown) << e.typed;
     }
 }
 

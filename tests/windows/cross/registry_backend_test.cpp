@@ -11,8 +11,8 @@
 
 namespace {
 
-using qm::RegistryError;
-using qm::RegistryKey;
+using qm::app::RegistryError;
+using qm::app::RegistryKey;
 
 const wchar_t kScratchKey[] = L"Software\\Velquist\\QmLaserTest";
 
