@@ -150,7 +150,7 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
-    const int type = qm::panel::isPositionType(positionType) ? positionType : qm::panel::kDefaultPositionType;
+    const int type = positionType;
     return {.gradeMode = gradeMode,
             .gradeWidth = gradeWidth,
             .doubleSpeed = doubleSpeed == 1,
