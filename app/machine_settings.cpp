@@ -68,7 +68,7 @@ MachineSettings readMachineSettings(SettingsStore &store)
         else
             store.writeInteger(name, settings.*setting.field);
     }
-    for (int point = 0; point < kJigPoints; ++point) {
+    for (int point = 0; point < panel::kJigPoints; ++point) {
         const QString defaultText = QString::number(100 + point);
         settings.jigX[point] = readReal(store, jigName('X', point), defaultText);
         settings.jigY[point] = readReal(store, jigName('Y', point), defaultText);
@@ -86,7 +86,7 @@ void writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
 {
     for (const IntegerSetting &setting : kWriteOrder)
         store.writeInteger(QLatin1String(setting.name), settings.*setting.field);
-    for (int point = 0; point < kJigPoints; ++point) {
+    for (int point = 0; point < panel::kJigPoints; ++point) {
         store.writeString(jigName('X', point), formatFixed2(settings.jigX[point]));
         store.writeString(jigName('Y', point), formatFixed2(settings.jigY[point]));
     }
@@ -107,7 +107,7 @@ SlopePowers repairSlopePowers(int power255, int power100)
 
 int repairPositionType(int positionType)
 {
-    return positionType >= 0 && positionType < kJigPoints ? positionType : MachineSettings{}.positionType;
+    return panel::isJigPoint(positionType) ? positionType : panel::kDefaultJigPoint;
 }
 
 }  // namespace qm::app

@@ -6,17 +6,17 @@
 
 #include <array>
 
+#include "panel/jig_points.h"
+
 namespace qm::app {
 
 class SettingsStore;
-
-constexpr int kJigPoints = 9;
 
 // Every stored setting; a default-constructed object holds the defaults.
 struct MachineSettings {
     int autoMode = 0;       // "Auto Mode"
     int serialPort = 2;     // "Serial Port": port box item index
-    int positionType = 4;   // "Position Type": jig point of the reference, 0..8
+    int positionType = panel::kDefaultJigPoint;  // "Position Type": jig point of the reference
     int sealSize = 4;       // "Seal Size"
     int speed = 100;        // "Speed"
     int highPower = 30;     // "Power"
@@ -28,8 +28,8 @@ struct MachineSettings {
     int gradeMode = 0;      // "GradeMode"
     int doubleSpeed = 0;    // "Double Speed"
     // "XPosition<i>", "YPosition<i>": jig point i in mm, 100 + i by default.
-    std::array<double, kJigPoints> jigX{100, 101, 102, 103, 104, 105, 106, 107, 108};
-    std::array<double, kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
+    std::array<double, panel::kJigPoints> jigX{100, 101, 102, 103, 104, 105, 106, 107, 108};
+    std::array<double, panel::kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
     double testPitch = 0.05;   // "Test Pitch", mm
     double gradeWidth = 0.50;  // "GradeWidth", mm
     // "Serial Port Name": a port that is none of the port box's designed
@@ -58,7 +58,8 @@ struct SlopePowers {
 };
 SlopePowers repairSlopePowers(int power255, int power100);
 
-// A reference jig point index 0..8; anything else becomes the default 4.
+// A stored position type that is a jig point stays; anything else becomes the
+// default, the centre.
 int repairPositionType(int positionType);
 
 }  // namespace qm::app

@@ -26,6 +26,7 @@
 #include "jobs/burn_preview_build.h"
 #include "jobs/row_direction.h"
 #include "panel/arrival_watch.h"
+#include "panel/jig_points.h"
 
 class QCheckBox;
 class QComboBox;
@@ -114,7 +115,7 @@ public:
     // Families, in index order (filled with the controls above).
     std::array<QLineEdit *, 11> edits{};             // Edit1 .. Edit11
     std::array<QPushButton *, 18> bitBtns{};         // BitBtn1 .. BitBtn18
-    std::array<QRadioButton *, 9> positionRadios{};  // RadioButton3 .. RadioButton11
+    std::array<QRadioButton *, qm::panel::kJigPoints> positionRadios{};  // RadioButton3 .. RadioButton11
     std::array<QRadioButton *, 6> sealSizeRadios{};  // SealN, Seal4, Seal5, Seal6, Seal8, Seal10
     std::array<QMenu *, 8> popupMenus{};             // PopupMenu1 .. PopupMenu8
     std::array<QAction *, 8> deleteItems{};          // DEL1 .. DEL8
@@ -170,13 +171,13 @@ public:
     int doubleSpeed = 0;
     int power255 = 0;
     int power100 = 0;
-    int positionType = 0;
+    int positionType = qm::panel::kDefaultJigPoint;  // always a jig point
     double headX = 0, headY = 0;
     double originX = 0, originY = 0;
     double refX = 0, refY = 0;
     double testPitch = 0;
     int homeX = 0, homeY = 0;
-    double jigX[9]{}, jigY[9]{};
+    double jigX[qm::panel::kJigPoints]{}, jigY[qm::panel::kJigPoints]{};
     int sealSize = 0;
     int bitmapWidth = 0, bitmapHeight = 0;
     double sealWidth = 0, sealHeight = 0;

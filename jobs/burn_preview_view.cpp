@@ -23,7 +23,6 @@
 #include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_time.h"
-#include "panel/seal_geometry.h"
 
 
 namespace {
@@ -150,7 +149,7 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
-    const int type = qm::panel::isPositionType(positionType) ? positionType : qm::panel::kDefaultPositionType;
+    const int type = positionType;
     return {.gradeMode = gradeMode,
             .gradeWidth = gradeWidth,
             .doubleSpeed = doubleSpeed == 1,

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "jobs/seal_bitmap.h"
+#include "panel/jig_points.h"
 
 namespace qm::jobs {
 
@@ -29,7 +30,7 @@ struct JobSettings {
     int lowPower = 0, highPower = 0;  // percent
     int speed = 0;
     int power255 = 0, power100 = 0;   // slope power at the floor and at the ridge, percent
-    int positionType = 4;             // the seal point the fixture holds
+    int positionType = panel::kDefaultJigPoint;  // the seal point the fixture holds
     double referenceX = 0, referenceY = 0;  // where that point lies, mm
     bool operator==(const JobSettings &) const = default;
 };

@@ -7,18 +7,16 @@
 
 #include "app/number_text.h"
 #include "panel/field_limits.h"
-#include "panel/seal_geometry.h"
 
 // The reference point fields keep the text as typed; the next updateOrigin
 // shows the value with two decimals. The seal moves with the committed point
 // at once, so that the outline, the measure buttons and the next job go where
 // the fields say. A text that still shows the current value keeps it whole
-// (committedDecimal).
+// (committedDecimal). The jig point of the current type keeps the value.
 void TQmLaserForm1::Edit1Exit()
 {
     refX = qm::panel::committedDecimal(Edit1->text(), refX);
-    if (qm::panel::isPositionType(positionType))
-        jigX[positionType] = refX;
+    storeJigPoint();
     placeSealAtReference();
     settingsDirty = true;
 }
@@ -26,8 +24,7 @@ void TQmLaserForm1::Edit1Exit()
 void TQmLaserForm1::Edit2Exit()
 {
     refY = qm::panel::committedDecimal(Edit2->text(), refY);
-    if (qm::panel::isPositionType(positionType))
-        jigY[positionType] = refY;
+    storeJigPoint();
     placeSealAtReference();
     settingsDirty = true;
 }

@@ -5,11 +5,17 @@
 #include <QRadioButton>
 
 #include "app/number_text.h"
+#include "panel/jig_points.h"
 #include "panel/seal_geometry.h"
 
+// `positionType` is always a jig point: the settings loader repairs the
+// stored type and the radio buttons choose only jig points, so its readers
+// index the jig tables with it as it is. Should a number be written into the
+// field from elsewhere, this, the tables' one writer, stores nothing for it
+// and the next updateOrigin makes it the default.
 void TQmLaserForm1::storeJigPoint()
 {
-    if (!qm::panel::isPositionType(positionType))
+    if (!qm::panel::isJigPoint(positionType))
         return;
     jigX[positionType] = refX;
     jigY[positionType] = refY;
@@ -17,10 +23,8 @@ void TQmLaserForm1::storeJigPoint()
 
 void TQmLaserForm1::updateOrigin()
 {
-    // The settings loader repairs a stored type outside the nine points; this
-    // keeps the jig tables safe from any other way in.
-    if (!qm::panel::isPositionType(positionType))
-        positionType = qm::panel::kDefaultPositionType;
+    if (!qm::panel::isJigPoint(positionType))
+        positionType = qm::panel::kDefaultJigPoint;
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];
@@ -34,8 +38,6 @@ void TQmLaserForm1::updateOrigin()
 
 void TQmLaserForm1::placeSealAtReference()
 {
-    if (!qm::panel::isPositionType(positionType))
-        return;
     const QPointF origin = qm::panel::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
     originX = origin.x();
     originY = origin.y();

@@ -1,5 +1,7 @@
 #include "panel/seal_geometry.h"
 
+#include "panel/jig_points.h"
+
 namespace qm::panel {
 
 namespace {
@@ -48,8 +50,8 @@ int stepOf(GridPlace place)
 
 QPointF sealOrigin(int positionType, QPointF reference, QSizeF seal)
 {
-    if (!isPositionType(positionType))
-        positionType = kDefaultPositionType;
+    if (!isJigPoint(positionType))
+        positionType = kDefaultJigPoint;
     return {reference.x() - heldPointOffset(columnOf(positionType), seal.width()),
             reference.y() - heldPointOffset(rowOf(positionType), seal.height())};
 }

@@ -8,18 +8,8 @@
 
 namespace qm::panel {
 
-// The point of the seal that the fixture holds, numbered row by row over a
-// 3 x 3 grid: 0 top-left, 1 top middle, 2 top-right, ... 4 centre ... 8
-// bottom-right.
-constexpr int kPositionTypeCount = 9;
-constexpr int kDefaultPositionType = 4;
-constexpr bool isPositionType(int type)
-{
-    return type >= 0 && type < kPositionTypeCount;
-}
-
-// The seal's top-left corner when its point `positionType` (0..8) lies at
-// `reference`.
+// The seal's top-left corner when its point `positionType` lies at
+// `reference`. A number that is no jig point places the seal by its centre.
 QPointF sealOrigin(int positionType, QPointF reference, QSizeF seal);
 
 // Where measure button 1..9 sends the head: the centre of the seal (5) or a

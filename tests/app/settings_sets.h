@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/machine_settings.h"
+#include "panel/jig_points.h"
 
 namespace qmtest {
 
@@ -22,7 +23,7 @@ inline qm::app::MachineSettings otherSettings()
     settings.homeY = 34;
     settings.gradeMode = 2;
     settings.doubleSpeed = 1;
-    for (int point = 0; point < qm::app::kJigPoints; ++point) {
+    for (int point = 0; point < qm::panel::kJigPoints; ++point) {
         settings.jigX[point] = 200.25 + point;
         settings.jigY[point] = 300.75 + point;
     }

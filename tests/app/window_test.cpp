@@ -246,6 +246,9 @@ TEST_F(WindowTest, StoredChoicesOutsideTheirListsSelectNothingAndIndexNothing)
     EXPECT_EQ(form->serialPortIndex, 42) << "kept as stored; the operator picks a port";
     EXPECT_EQ(form->positionType, 4) << "only the nine jig points can be the reference";
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
+    EXPECT_TRUE(form->RadioButton7->isChecked());
+    EXPECT_DOUBLE_EQ(form->originX, 104.0 - form->sealWidth / 2);  // the seal held by its centre
+    EXPECT_DOUBLE_EQ(form->originY, 104.0 - form->sealHeight / 2);
     EXPECT_FALSE(form->RadioButton12->isChecked() || form->RadioButton13->isChecked() ||
                  form->RadioButton14->isChecked());
 
