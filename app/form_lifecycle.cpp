@@ -43,6 +43,11 @@ TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
 TQmLaserForm1::~TQmLaserForm1()
 {
     Timer1->stop();  // no tick may run while the window is taken down
+    // Taking the controls down moves the focus, and a line edit that loses it
+    // reports its editing finished: no handler may run once this part of the
+    // window is gone.
+    for (QObject *control : findChildren<QObject *>())
+        control->disconnect(this);
     settingsDirty = true;
     saveSettingsOrReport();
     stopBurnPreviews();  // a preview build may be calling into the encoder library
