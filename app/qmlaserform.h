@@ -24,7 +24,6 @@
 #include "link/move_sink.h"
 #include "jobs/job_build.h"
 #include "jobs/burn_preview_build.h"
-#include "jobs/row_direction.h"
 #include "panel/arrival_watch.h"
 #include "panel/jig_points.h"
 
@@ -258,14 +257,14 @@ public:
     // ------------------------------------------------------------------
     // What became of a seal image job. The caller deletes the file after
     // Engraved and FileMissing; a Refused file (not a usable seal image, or no
-    // encoder to send it) is kept, and the reason was shown; so is the file of
-    // an Unfinished job (stopped, or the line failed), which was reported.
+    // encoder to send it) is kept, and so is the file of an Unfinished job
+    // (stopped, or the line failed), which was reported.
     enum class SealJobOutcome { Engraved, FileMissing, Refused, Unfinished };
     // The job of the file currentFile; a refusal is shown here.
     SealJobOutcome engraveSealImage(bool prompt);
     // The job of a seal image already read from `path`. A refusal shows
     // nothing: its reason goes to `refusal` for the caller to report.
-    SealJobOutcome engraveLoadedImage(const QString &path, const qm::jobs::SealImage &image, bool prompt,
+    SealJobOutcome engraveLoadedImage(const QString &path, qm::jobs::SealImage image, bool prompt,
                                       QString &refusal);
     // Writes the job's sizes into the fields that outlast it, places the
     // seal, and appends the job's moves, the progress bar following the rows.

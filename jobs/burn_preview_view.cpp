@@ -23,6 +23,7 @@
 #include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_time.h"
+#include "panel/jig_points.h"
 
 
 namespace {
@@ -149,7 +150,8 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
-    const int type = positionType;
+    // Read by index before updateOrigin has had a chance to repair the field.
+    const int type = qm::panel::isJigPoint(positionType) ? positionType : qm::panel::kDefaultJigPoint;
     return {.gradeMode = gradeMode,
             .gradeWidth = gradeWidth,
             .doubleSpeed = doubleSpeed == 1,

@@ -40,7 +40,8 @@ void TQmLaserForm1::Button1Click()
         return;
     }
     // The seal keeps its chosen size: with the outer frame the enlarged map
-    // is engraved within it.
+    // is engraved within it. The drawing and the map are freed before the
+    // job streams.
     buildRasterRecords(qm::jobs::demoSealJob(qm::jobs::demoSealBitmap(), sealWidth, sealHeight, jobSettings()));
     const qm::link::StreamResult sent = sendJob();
     if (!sent.whole())

@@ -85,11 +85,9 @@ JobRecords demoSealRecords(const QImage &image, double sealWidth, double sealHei
 std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const JobSettings &settings,
                                const link::JobEncoder &encoder)
 {
-    const link::JobBytes job = link::encodeJob(link::recordChunks(records),
-                                               {settings.lowPower, settings.highPower, settings.speed}, encoder);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(job.size());
-    bytes.insert(bytes.end(), job.body.begin(), job.body.end());
+    link::JobBytes job = link::encodeJob(link::recordChunks(records),
+                                         {settings.lowPower, settings.highPower, settings.speed}, encoder);
+    std::vector<uint8_t> bytes = std::move(job.body);
     bytes.insert(bytes.end(), job.tail.begin(), job.tail.end());
     return bytes;
 }

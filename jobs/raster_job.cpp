@@ -8,16 +8,14 @@
 
 namespace qm::jobs {
 
-namespace {
-
-// The rows of a planned job: a slope's grade map is built here, once.
-RasterJob withRows(SealJobPlan plan, const QImage &image, const JobSettings &settings)
+RasterJob rasterJob(SealJobPlan plan, QImage bits, const JobSettings &settings)
 {
     RasterJob job;
     job.plan = std::move(plan);
-    job.bits = burnedBits(image);
     if (!job.ok())
         return job;
+    job.bits = burnedBits(bits);
+    bits = QImage();  // once converted, the original need not live on while the map is built
     if (job.plan.slope) {
         job.gradeMap = buildGradeMap(packedBits(job.bits), job.plan.gradeSteps, job.plan.gradeMargin);
         job.scale = {job.plan.gradeSteps, settings.power255, settings.power100};
@@ -25,17 +23,15 @@ RasterJob withRows(SealJobPlan plan, const QImage &image, const JobSettings &set
     return job;
 }
 
-}  // namespace
-
 RasterJob sealImageJob(const QImage &bits, const SealImageHeader &header, const JobSettings &settings,
                        int64_t byteLimit)
 {
-    return withRows(planSealJob(bits.width(), bits.height(), header, settings, byteLimit), bits, settings);
+    return rasterJob(planSealJob(bits.width(), bits.height(), header, settings, byteLimit), bits, settings);
 }
 
 RasterJob demoSealJob(const QImage &bits, double sealWidth, double sealHeight, const JobSettings &settings)
 {
-    return withRows(planDemoSealJob(bits.width(), bits.height(), sealWidth, sealHeight, settings), bits, settings);
+    return rasterJob(planDemoSealJob(bits.width(), bits.height(), sealWidth, sealHeight, settings), bits, settings);
 }
 
 void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::function<void(int row)> &rowDone)

@@ -24,6 +24,11 @@ struct RasterJob {
     bool ok() const { return plan.error.isEmpty(); }
 };
 
+// The rows of a planned job: the seal's bits, and for a slope its grade map,
+// built here (the large and slow part of a job). A plan with an error gives
+// a job with that error and no rows.
+RasterJob rasterJob(SealJobPlan plan, QImage bits, const JobSettings &settings);
+
 // The job of a seal image (its bits and header as loadSealImage gives them).
 // byteLimit: the largest grade map that may be built (0: no limit).
 RasterJob sealImageJob(const QImage &bits, const SealImageHeader &header, const JobSettings &settings,

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 #include "app/window_platform.h"
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
@@ -32,7 +34,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     return outcome;
 }
 
-TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &path, const qm::jobs::SealImage &image,
+TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &path, qm::jobs::SealImage image,
                                                                 bool prompt, QString &refusal)
 {
     // Everything is checked before the image is shown or a record is built.
@@ -40,10 +42,11 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         refusal = image.error;
         return SealJobOutcome::Refused;
     }
-    const qm::jobs::RasterJob job = qm::jobs::sealImageJob(image.bits, image.header, jobSettings(),
-                                                           int64_t(QImageReader::allocationLimit()) << 20);
-    if (!job.ok()) {
-        refusal = job.plan.error;
+    const qm::jobs::JobSettings settings = jobSettings();
+    qm::jobs::SealJobPlan plan = qm::jobs::planSealJob(image.bits.width(), image.bits.height(), image.header,
+                                                       settings, int64_t(QImageReader::allocationLimit()) << 20);
+    if (!plan.error.isEmpty()) {
+        refusal = plan.error;
         return SealJobOutcome::Refused;
     }
     if (!encoderReady("seal image job")) {
@@ -54,9 +57,11 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     Image1->setPixmap(QPixmap::fromImage(image.bits));
     if (prompt)
         qm::app::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
-    if (!job.plan.note.isEmpty())
-        addLog(job.plan.note);
-    buildRasterRecords(job);
+    if (!plan.note.isEmpty())
+        addLog(plan.note);
+    // The seal's bits and the grade map live while the records are built, and
+    // are freed before the job streams.
+    buildRasterRecords(qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings));
 
     const qm::link::StreamResult sent = sendJob();
     saveSettingsOrReport();  // a store that fails is reported; the job has ended either way

@@ -11,8 +11,9 @@
 // `positionType` is always a jig point: the settings loader repairs the
 // stored type and the radio buttons choose only jig points, so its readers
 // index the jig tables with it as it is. Should a number be written into the
-// field from elsewhere, this, the tables' one writer, stores nothing for it
-// and the next updateOrigin makes it the default.
+// field from elsewhere, this, the tables' one writer, stores nothing for it,
+// a job reads the default point's table entry, and the next updateOrigin
+// makes it the default.
 void TQmLaserForm1::storeJigPoint()
 {
     if (!qm::panel::isJigPoint(positionType))

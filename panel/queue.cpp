@@ -93,7 +93,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
     if (arrival.fromImport)
         qm::jobs::stampImportHeader(arrival.path);
     // Read once; a file that cannot be engraved is reported with where it went.
-    const qm::jobs::SealImage image = qm::jobs::loadSealImage(arrival.path);
+    qm::jobs::SealImage image = qm::jobs::loadSealImage(arrival.path);
     if (!image.ok()) {
         reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(image.error));
         return;
@@ -101,7 +101,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
     form.currentFile = arrival.path;
     QString refusal;
     const auto outcome =
-        form.engraveLoadedImage(arrival.path, image, form.idleTicks <= kPromptIdleTicks, refusal);
+        form.engraveLoadedImage(arrival.path, std::move(image), form.idleTicks <= kPromptIdleTicks, refusal);
     // The job replaced the preview and the seal size: a manual selection no
     // longer stands.
     form.currentFile.clear();
@@ -118,6 +118,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         return;
     }
     case Outcome::Refused:
+        form.addLog(QStringLiteral("Seal image refused: %1").arg(arrival.path));
         reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(refusal));
         return;
     case Outcome::Unfinished:

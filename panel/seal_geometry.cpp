@@ -58,9 +58,10 @@ QPointF sealOrigin(int positionType, QPointF reference, QSizeF seal)
 
 QPointF measureTarget(int button, QPointF origin, QSizeF seal, double edgeInset)
 {
+    // The measure and nudge buttons lie over the jig points' 3 x 3 grid.
     int cell = button - 1;
-    if (cell < 0 || cell > 8)
-        cell = 4;  // the centre
+    if (!isJigPoint(cell))
+        cell = kDefaultJigPoint;  // the centre
     return {measurePoint(columnOf(cell), origin.x(), seal.width(), edgeInset),
             measurePoint(rowOf(cell), origin.y(), seal.height(), edgeInset)};
 }
@@ -68,7 +69,7 @@ QPointF measureTarget(int button, QPointF origin, QSizeF seal, double edgeInset)
 NudgeDirection nudgeDirection(int button)
 {
     const int cell = button - 10;
-    if (cell < 0 || cell > 8)
+    if (!isJigPoint(cell))
         return {};
     return {stepOf(columnOf(cell)), stepOf(rowOf(cell))};
 }
