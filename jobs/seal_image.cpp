@@ -29,7 +29,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     if (outcome == SealJobOutcome::Refused) {
         addLog(QStringLiteral("Seal image refused: %1").arg(path));
         qm::app::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
-                                          .arg(QDir::toNativeSeparators(path), refusal));
+                                     .arg(QDir::toNativeSeparators(path), refusal));
     }
     return outcome;
 }

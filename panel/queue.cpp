@@ -78,7 +78,7 @@ void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QStri
 {
     const QString whereItWent = setArrivalAside(form, path);
     qm::app::showError(&form,
-                            QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
+                       QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
 }
 
 // The queue file that an arrival of the arrival folder becomes.
@@ -140,7 +140,7 @@ void reportArrivalLeftInPlace(TQmLaserForm1 &form, const Arrival &arrival, const
     form.arrivalWatch.refuse(arrival.path);
     form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(arrival.path, error));
     qm::app::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
-                                       .arg(shown(arrival.path), error));
+                                  .arg(shown(arrival.path), error));
 }
 
 // Names in the input folders that no path reaches: told once, in the log and
@@ -152,7 +152,7 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
     for (const QString &name : names)
         form.addLog(QStringLiteral("Seal image name not usable, left in place: %1").arg(name));
     qm::app::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
-                                       .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
+                                  .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
 }
 
 // Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP.
