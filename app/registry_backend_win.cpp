@@ -31,21 +31,26 @@ bool RegistryKey::hasValue(const std::wstring &name) const
     return key_ && RegQueryValueExW(key_, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-int32_t RegistryKey::readInteger(const std::wstring &name) const
+RegistryKey::StoredValue RegistryKey::describe(const std::wstring &name) const
 {
     if (!key_)
         throw RegistryError(RegistryError::Kind::CannotRead, name, openError_);
-    DWORD type = 0;
-    DWORD size = 0;
-    LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size);
+    StoredValue value;
+    const LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &value.type, nullptr, &value.size);
     if (status != ERROR_SUCCESS)
         throw RegistryError(RegistryError::Kind::CannotRead, name, status);
+    return value;
+}
+
+int32_t RegistryKey::readInteger(const std::wstring &name) const
+{
+    auto [type, size] = describe(name);
     if (type != REG_DWORD)
         throw RegistryError(RegistryError::Kind::WrongType, name, ERROR_SUCCESS);
     if (size != sizeof(DWORD))
         throw RegistryError(RegistryError::Kind::CannotRead, name, ERROR_SUCCESS);
     DWORD data = 0;
-    status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE *>(&data), &size);
+    const LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE *>(&data), &size);
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data)
         throw RegistryError(RegistryError::Kind::CannotRead, name, status);
     return static_cast<int32_t>(data);
@@ -53,20 +58,15 @@ int32_t RegistryKey::readInteger(const std::wstring &name) const
 
 std::wstring RegistryKey::readString(const std::wstring &name) const
 {
-    if (!key_)
-        throw RegistryError(RegistryError::Kind::CannotRead, name, openError_);
-    DWORD type = 0;
-    DWORD size = 0;
-    LSTATUS status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size);
-    if (status != ERROR_SUCCESS)
-        throw RegistryError(RegistryError::Kind::CannotRead, name, status);
+    auto [type, size] = describe(name);
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw RegistryError(RegistryError::Kind::WrongType, name, ERROR_SUCCESS);
     // One spare character, so that data stored without its terminating null
     // (or with an odd byte count) still ends in one.
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 2, L'\0');
     DWORD bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-    status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &bytes);
+    const LSTATUS status =
+        RegQueryValueExW(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &bytes);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         throw RegistryError(RegistryError::Kind::CannotRead, name, status);
     std::wstring text(buffer.data(), bytes / sizeof(wchar_t));

@@ -65,6 +65,13 @@ public:
     void writeString(const std::wstring &name, const std::wstring &value);
 
 private:
+    // The type and byte size of a stored value; throws RegistryError
+    // (CannotRead) when the key is not open or the value cannot be read.
+    struct StoredValue {
+        DWORD type = 0;
+        DWORD size = 0;
+    };
+    StoredValue describe(const std::wstring &name) const;
     void write(const std::wstring &name, DWORD type, const void *data, DWORD size);
 
     HKEY key_ = nullptr;
