@@ -21,7 +21,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -35,6 +34,7 @@
 
 #include "app/platform.h"
 #include "app/window_platform.h"
+#include "link/machine_port.h"
 #include "link/port_list.h"
 #include "panel/jig_points.h"
 
@@ -233,19 +233,6 @@ private:
     // no change of port.
     void listPorts()
     {
-        std::vector<qm::link::SystemPort> systemPorts;
-        for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-            const QString name = info.portName();
-#else
-            const QString name = info.systemLocation();
-#endif
-            QStringList about;
-            for (const QString &part : {info.description(), info.manufacturer()})
-                if (!part.isEmpty() && !about.contains(part))
-                    about << part;
-            systemPorts.push_back({name, about.join(QStringLiteral(", "))});
-        }
         QStringList designedDevices;
         for (const QString &item : qm::link::designedItems())
             if (!item.isEmpty())
@@ -255,7 +242,7 @@ private:
         const int index = currentIndex();
         const QString text = currentText();
         clear();
-        for (const qm::link::PortItem &item : qm::link::portBoxItems(systemPorts, designedDevices)) {
+        for (const qm::link::PortItem &item : qm::link::portBoxItems(qm::link::systemPorts(), designedDevices)) {
             addItem(item.text, item.storedIndex);
             setItemData(count() - 1, item.toolTip, Qt::ToolTipRole);
         }

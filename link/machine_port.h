@@ -1,25 +1,34 @@
 // The serial port of the machine: opened for writing only, held exclusively,
 // and written without blocking so that a job can be paced to the line and
-// stopped. One file per system implements it (machine_port_unix.cpp,
-// machine_port_win.cpp), chosen by the build.
+// stopped. One file per system implements it (machine_port_unix.cpp over Qt
+// Serial Port, machine_port_win.cpp over the Windows serial calls), chosen by
+// the build.
 #pragma once
 
-#include <QSerialPort>
+#include <QString>
+
+#include <memory>
+#include <vector>
 
 #include "link/job_stream.h"
+#include "link/port_list.h"
 
 namespace qm::link {
 
-class MachinePort : public QSerialPort, public LineWriter {
+class MachinePort : public LineWriter {
 public:
-    MachinePort() = default;
+    // `device`: what the system opens ("COM5" on Windows, a device path
+    // elsewhere).
+    explicit MachinePort(QString device);
     MachinePort(const MachinePort &) = delete;
     MachinePort &operator=(const MachinePort &) = delete;
     ~MachinePort() override;
 
-    // Opens the device named by portName() write-only, at the settings made
-    // with the setters; false when it cannot be opened or is held elsewhere.
-    bool openForMachine();
+    // Opens the device write-only at `baudRate`, 8 data bits, no parity, one
+    // stop bit, no flow control, and raises its modem lines; false when it
+    // cannot be opened or another program holds it.
+    bool openForMachine(int baudRate);
+    bool isOpen() const;
 
     // LineWriter. Called by one thread at a time: the window's, or the
     // thread that streams a job while the window waits for it.
@@ -30,10 +39,12 @@ public:
     void discardUnsent();
 
 private:
-#ifdef Q_OS_UNIX
-    bool lockLine();
-    int lineFd_ = -1;
-#endif
+    struct Device;  // the system's side, one per system
+    QString device_;
+    std::unique_ptr<Device> open_;
 };
+
+// The serial ports this computer has, as the system lists them.
+std::vector<SystemPort> systemPorts();
 
 }  // namespace qm::link

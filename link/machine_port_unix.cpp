@@ -1,4 +1,4 @@
-// The machine's port on Unix.
+// The machine's port on Unix, over Qt Serial Port.
 //
 // QSerialPort's lock file only stops programs that honour it, and its
 // exclusive-mode ioctl does not stop root, so the device is also locked with
@@ -17,6 +17,8 @@
 #include "link/machine_port.h"
 
 #include <QFile>
+#include <QSerialPort>
+#include <QSerialPortInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -30,48 +32,78 @@
 
 namespace qm::link {
 
-MachinePort::~MachinePort()
-{
-    if (isOpen())
-        close();
-    if (lineFd_ >= 0)
-        ::close(lineFd_);  // also releases the lock
-}
+struct MachinePort::Device {
+    QSerialPort port;
+    int lineFd = -1;
 
-bool MachinePort::openForMachine()
+    ~Device()
+    {
+        if (port.isOpen())
+            port.close();
+        if (lineFd >= 0)
+            ::close(lineFd);  // also releases the lock
+    }
+
+    bool lockLine()
+    {
+        // The device path as QSerialPort makes it from the port name.
+        QString location = port.portName();
+        if (!location.contains(QLatin1String("/dev/")))
+            location.prepend(QLatin1String("/dev/"));
+        const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        lineFd = fd;
+        return true;
+    }
+};
+
+MachinePort::MachinePort(QString device) : device_(std::move(device)) {}
+
+MachinePort::~MachinePort() = default;
+
+bool MachinePort::openForMachine(int baudRate)
 {
-    if (!lockLine() || !open(QIODevice::WriteOnly))
+    auto device = std::make_unique<Device>();
+    QSerialPort &port = device->port;
+    port.setPortName(device_);
+    port.setBaudRate(baudRate);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    // Nothing is ever read, so nothing is buffered on the way in.
+    if (!device->lockLine() || !port.open(QIODevice::WriteOnly))
         return false;
     termios machineLine{};
-    const bool known = ::tcgetattr(lineFd_, &machineLine) == 0;
-    close();  // nothing was sent yet: the line may go back for a moment
-    if (!known || ::tcsetattr(lineFd_, TCSANOW, &machineLine) != 0)
+    const bool known = ::tcgetattr(device->lineFd, &machineLine) == 0;
+    port.close();  // nothing was sent yet: the line may go back for a moment
+    if (!known || ::tcsetattr(device->lineFd, TCSANOW, &machineLine) != 0 || !port.open(QIODevice::WriteOnly))
         return false;
-    return open(QIODevice::WriteOnly);
+    // Raise the modem lines as a terminal does; a pseudo-terminal has none
+    // and refuses, which is no reason to fail.
+    port.setDataTerminalReady(true);
+    port.setRequestToSend(true);
+    open_ = std::move(device);
+    return true;
 }
 
-bool MachinePort::lockLine()
+bool MachinePort::isOpen() const
 {
-    // The device path as QSerialPort makes it from the port name.
-    QString location = portName();
-    if (!location.contains(QLatin1String("/dev/")))
-        location.prepend(QLatin1String("/dev/"));
-    const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    lineFd_ = fd;
-    return true;
+    return open_ && open_->port.isOpen();
 }
 
 LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
+    if (!open_)
+        return {.accepted = 0, .error = "the port is not open"};
     if (count == 0)
         return {};
-    const ssize_t done = ::write(lineFd_, bytes, count);
+    const ssize_t done = ::write(open_->lineFd, bytes, count);
     if (done >= 0)
         return {.accepted = static_cast<std::size_t>(done), .error = {}};
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -82,20 +114,36 @@ LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 std::optional<std::size_t> MachinePort::queued()
 {
     int waiting = 0;
-    if (::ioctl(lineFd_, TIOCOUTQ, &waiting) != 0 || waiting < 0)
+    if (!open_ || ::ioctl(open_->lineFd, TIOCOUTQ, &waiting) != 0 || waiting < 0)
         return std::nullopt;
     return static_cast<std::size_t>(waiting);
 }
 
 void MachinePort::waitWritable(int ms)
 {
-    pollfd line{.fd = lineFd_, .events = POLLOUT, .revents = 0};
+    if (!open_)
+        return;
+    pollfd line{.fd = open_->lineFd, .events = POLLOUT, .revents = 0};
     ::poll(&line, 1, ms);  // an error shows in the next write
 }
 
 void MachinePort::discardUnsent()
 {
-    ::tcflush(lineFd_, TCOFLUSH);
+    if (open_)
+        ::tcflush(open_->lineFd, TCOFLUSH);
+}
+
+std::vector<SystemPort> systemPorts()
+{
+    std::vector<SystemPort> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        QStringList about;
+        for (const QString &part : {info.description(), info.manufacturer()})
+            if (!part.isEmpty() && !about.contains(part))
+                about << part;
+        ports.push_back({info.systemLocation(), about.join(QStringLiteral(", "))});
+    }
+    return ports;
 }
 
 }  // namespace qm::link

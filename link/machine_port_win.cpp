@@ -1,5 +1,6 @@
-// The machine's port on Windows: opened without sharing by QSerialPort, and
-// written through its handle, which QSerialPort opens for overlapped I/O.
+// The machine's port on Windows, over the Windows serial calls: opened
+// without sharing, as Windows opens a port, for overlapped writes, so that a
+// write that the line does not take can be given up.
 #include "link/machine_port.h"
 
 #include <windows.h>
@@ -40,24 +41,78 @@ DWORD writeWaitMs(std::size_t count)
     return static_cast<DWORD>(count * 1000 / kLineBytesPerSecond + 1000);
 }
 
-}  // namespace
-
-MachinePort::~MachinePort()
+// 8 data bits, no parity, one stop bit, no flow control of either kind, the
+// modem lines raised; binary, and no stop of the line on an error.
+void setMachineLine(DCB &line, int baudRate)
 {
-    if (isOpen())
-        close();
+    line.BaudRate = static_cast<DWORD>(baudRate);
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fParity = FALSE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fNull = FALSE;
+    line.fAbortOnError = FALSE;
 }
 
-bool MachinePort::openForMachine()
+}  // namespace
+
+struct MachinePort::Device {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    ~Device()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);  // the driver sends what it still holds
+    }
+};
+
+MachinePort::MachinePort(QString device) : device_(std::move(device)) {}
+
+MachinePort::~MachinePort() = default;
+
+bool MachinePort::openForMachine(int baudRate)
 {
-    return open(QIODevice::WriteOnly);
+    // "COM10" and above open only by their device path; "COM1" does too.
+    const std::wstring path = L"\\\\.\\" + device_.toStdWString();
+    auto device = std::make_unique<Device>();
+    device->handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                                   nullptr);
+    if (device->handle == INVALID_HANDLE_VALUE)
+        return false;
+    DCB line{};
+    line.DCBlength = sizeof(line);
+    if (!::GetCommState(device->handle, &line))
+        return false;
+    setMachineLine(line, baudRate);
+    if (!::SetCommState(device->handle, &line))
+        return false;
+    // No time-outs of the driver's: a write waits in write() as the line needs.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    ::SetCommTimeouts(device->handle, &timeouts);
+    open_ = std::move(device);
+    return true;
+}
+
+bool MachinePort::isOpen() const
+{
+    return open_ != nullptr;
 }
 
 LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
+    if (!open_)
+        return {.accepted = 0, .error = "the port is not open"};
     if (count == 0)
         return {};
-    const HANDLE port = handle();
+    const HANDLE port = open_->handle;
     OVERLAPPED pending{};
     pending.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!pending.hEvent)
@@ -83,7 +138,7 @@ std::optional<std::size_t> MachinePort::queued()
 {
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(handle(), &errors, &status))
+    if (!open_ || !::ClearCommError(open_->handle, &errors, &status))
         return std::nullopt;
     return status.cbOutQue;
 }
@@ -95,7 +150,36 @@ void MachinePort::waitWritable(int ms)
 
 void MachinePort::discardUnsent()
 {
-    ::PurgeComm(handle(), PURGE_TXABORT | PURGE_TXCLEAR);
+    if (open_)
+        ::PurgeComm(open_->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
+std::vector<SystemPort> systemPorts()
+{
+    // The system's list of serial ports: one value a port, its data the
+    // port's name ("COM3"), its name the driver's device ("\Device\Serial0").
+    std::vector<SystemPort> ports;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return ports;
+    for (DWORD index = 0;; ++index) {
+        wchar_t valueName[256] = {};
+        DWORD valueNameLength = 256;
+        wchar_t data[256] = {};
+        DWORD dataBytes = sizeof(data) - sizeof(wchar_t);  // room for a terminator the value may lack
+        DWORD type = 0;
+        const LONG status = ::RegEnumValueW(key, index, valueName, &valueNameLength, nullptr, &type,
+                                            reinterpret_cast<BYTE *>(data), &dataBytes);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        const QString name = QString::fromWCharArray(data).trimmed();
+        if (!name.isEmpty())
+            ports.push_back({name, QString::fromWCharArray(valueName, static_cast<int>(valueNameLength))});
+    }
+    ::RegCloseKey(key);
+    return ports;
 }
 
 }  // namespace qm::link

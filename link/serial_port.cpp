@@ -17,21 +17,9 @@ void TQmLaserForm1::openPort()
     const QString text = ComboBox1->currentText();
     if (text.isEmpty())
         return;
-    auto port = std::make_unique<qm::link::MachinePort>();
-    port->setPortName(qm::app::serialDeviceName(text));
-    port->setBaudRate(commState.baudRate);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    // Nothing is ever read, so nothing is buffered on the way in.
-    if (!port->openForMachine())
+    auto port = std::make_unique<qm::link::MachinePort>(qm::app::serialDeviceName(text));
+    if (!port->openForMachine(commState.baudRate))
         return;
-    // Raise the modem lines as a terminal does on every system; a
-    // pseudo-terminal has none and refuses, which is no reason to fail.
-    port->setDataTerminalReady(true);
-    port->setRequestToSend(true);
-
     portHandle = std::move(port);
     portName = text;
     addLog(text);
