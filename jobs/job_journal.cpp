@@ -1,0 +1,383 @@
+#include "jobs/job_journal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace qm::jobs {
+namespace {
+
+// The names the records use; the file outlives any one build of the program.
+constexpr std::array<std::pair<JobKind, const char *>, 3> kKindNames = {{
+    {JobKind::SealImage, "sealImage"},
+    {JobKind::DemoSeal, "demoSeal"},
+    {JobKind::LightSpotTest, "lightSpotTest"},
+}};
+constexpr std::array<std::pair<JobOutcome, const char *>, 4> kOutcomeNames = {{
+    {JobOutcome::Done, "done"},
+    {JobOutcome::StoppedByOperator, "stopped"},
+    {JobOutcome::Failed, "failed"},
+    {JobOutcome::CutShort, "cutShort"},
+}};
+
+template <typename Enum, std::size_t N>
+QString nameOf(const std::array<std::pair<Enum, const char *>, N> &names, Enum value)
+{
+    for (const auto &[each, name] : names)
+        if (each == value)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> valueNamed(const std::array<std::pair<Enum, const char *>, N> &names, const QString &text)
+{
+    for (const auto &[each, name] : names)
+        if (text == QLatin1String(name))
+            return each;
+    return std::nullopt;
+}
+
+QString utcNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// Pushes the file's data through the system's cache onto the disk.
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// A new or renamed file survives a power loss only once its folder entry is
+// on the disk too (POSIX; Windows keeps the entry with the file). Best
+// effort: some file systems cannot sync a folder, and the record is written.
+void syncFolder([[maybe_unused]] const QString &folder)
+{
+#ifndef Q_OS_WIN
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle >= 0) {
+        ::fsync(handle);
+        ::close(handle);
+    }
+#endif
+}
+
+// A file that does not end in "\n" ends in a torn record; the next record
+// must begin on a line of its own. Unsure counts as torn: an empty line costs
+// nothing.
+bool endsInTornLine(const QString &path, qint64 size)
+{
+    if (size <= 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+        return true;
+    return file.read(1) != "\n";
+}
+
+bool isInteger(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
+}
+
+struct Record {
+    QString type;
+    QString id;
+    QJsonObject fields;
+};
+
+std::optional<Record> recordOf(const QByteArray &line)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    Record record{document[QLatin1String("type")].toString(), document[QLatin1String("id")].toString(),
+                  document.object()};
+    if (record.id.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
+std::optional<JournalJob> startedJob(const Record &record)
+{
+    const QJsonObject &fields = record.fields;
+    const std::optional<JobKind> kind = valueNamed(kKindNames, fields[QLatin1String("kind")].toString());
+    const QJsonValue totalBytes = fields[QLatin1String("totalBytes")];
+    const QJsonValue totalRows = fields[QLatin1String("totalRows")];
+    const QJsonValue firstRow = fields[QLatin1String("firstRow")];
+    const bool firstRowFits = firstRow.isUndefined() || isInteger(firstRow);  // absent before a resume
+    if (!kind || !isInteger(totalBytes) || !isInteger(totalRows) || !firstRowFits)
+        return std::nullopt;
+    JournalJob job;
+    job.id = record.id;
+    job.startedAt = QDateTime::fromString(fields[QLatin1String("time")].toString(), Qt::ISODateWithMs);
+    job.start.kind = *kind;
+    job.start.sealFile = fields[QLatin1String("sealFile")].toString();
+    job.start.sealSha256 = fields[QLatin1String("sealSha256")].toString();
+    job.start.settings = fields[QLatin1String("settings")].toObject();
+    job.start.originXmm = fields[QLatin1String("originX")].toDouble();
+    job.start.originYmm = fields[QLatin1String("originY")].toDouble();
+    job.start.totalBytes = totalBytes.toInteger();
+    job.start.totalRows = totalRows.toInt();
+    job.start.firstRow = firstRow.toInt();
+    job.start.continuesJob = fields[QLatin1String("continues")].toString();
+    return job;
+}
+
+struct Reach {
+    qint64 bytesHanded = 0;
+    int row = 0;
+};
+
+// The count and row of a progress or end record.
+std::optional<Reach> reachOf(const QJsonObject &fields)
+{
+    const QJsonValue bytes = fields[QLatin1String("bytesHanded")];
+    const QJsonValue row = fields[QLatin1String("row")];
+    if (!isInteger(bytes) || !isInteger(row))
+        return std::nullopt;
+    return Reach{bytes.toInteger(), row.toInt()};
+}
+
+// Applies one record to the last job; false when the record has no known form.
+// Progress and end records of earlier jobs, or after the job's end, change
+// nothing.
+bool applyRecord(const Record &record, std::optional<JournalJob> &lastJob)
+{
+    if (record.type == QLatin1String("start")) {
+        std::optional<JournalJob> job = startedJob(record);
+        if (job)
+            lastJob = std::move(job);
+        return job.has_value();
+    }
+    const bool isEnd = record.type == QLatin1String("end");
+    if (!isEnd && record.type != QLatin1String("progress"))
+        return false;
+    const std::optional<Reach> reach = reachOf(record.fields);
+    const std::optional<JobOutcome> outcome =
+        isEnd ? valueNamed(kOutcomeNames, record.fields[QLatin1String("outcome")].toString()) : std::nullopt;
+    if (!reach || (isEnd && !outcome))
+        return false;
+    if (lastJob && lastJob->id == record.id && lastJob->unfinished()) {
+        lastJob->bytesHanded = reach->bytesHanded;
+        lastJob->row = reach->row;
+        if (isEnd) {
+            lastJob->outcome = outcome;
+            lastJob->failureReason = record.fields[QLatin1String("reason")].toString();
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+JournalState parseJournal(const QByteArray &bytes)
+{
+    JournalState state;
+    QList<QByteArray> lines = bytes.split('\n');
+    // The piece after the last "\n": empty, or a record whose end never
+    // reached the file.
+    if (!lines.takeLast().isEmpty())
+        ++state.skippedLines;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const std::optional<Record> record = recordOf(line);
+        if (!record || !applyRecord(*record, state.lastJob))
+            ++state.skippedLines;
+    }
+    return state;
+}
+
+JournalState readJournal(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        JournalState state;
+        state.error = QStringLiteral("cannot read the job journal %1: %2").arg(filePath, file.errorString());
+        return state;
+    }
+    return parseJournal(file.readAll());
+}
+
+JobJournal::JobJournal(QString filePath, qint64 rotateAtBytes)
+    : filePath_(std::move(filePath)), rotateAtBytes_(rotateAtBytes)
+{
+}
+
+bool JobJournal::start(const JobStart &job)
+{
+    error_.clear();
+    jobId_ = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+    const bool rotated = rotateIfFull();
+    const QString rotationError = error_;
+
+    QJsonObject record{
+        {QStringLiteral("type"), QStringLiteral("start")},
+        {QStringLiteral("id"), jobId_},
+        {QStringLiteral("time"), utcNow()},
+        {QStringLiteral("kind"), nameOf(kKindNames, job.kind)},
+        {QStringLiteral("sealFile"), job.sealFile},
+        {QStringLiteral("sealSha256"), job.sealSha256},
+        {QStringLiteral("settings"), job.settings},
+        {QStringLiteral("originX"), job.originXmm},
+        {QStringLiteral("originY"), job.originYmm},
+        {QStringLiteral("totalBytes"), job.totalBytes},
+        {QStringLiteral("totalRows"), job.totalRows},
+    };
+    if (job.firstRow != 0 || !job.continuesJob.isEmpty()) {
+        record.insert(QStringLiteral("firstRow"), job.firstRow);
+        record.insert(QStringLiteral("continues"), job.continuesJob);
+    }
+    if (!append(record, Durability::Disk))
+        return false;
+    error_ = rotationError;
+    return rotated;
+}
+
+bool JobJournal::progress(qint64 bytesHanded, int row)
+{
+    error_.clear();
+    if (jobId_.isEmpty()) {
+        error_ = QStringLiteral("no job is open in the job journal %1").arg(filePath_);
+        return false;
+    }
+    return append({{QStringLiteral("type"), QStringLiteral("progress")},
+                   {QStringLiteral("id"), jobId_},
+                   {QStringLiteral("time"), utcNow()},
+                   {QStringLiteral("bytesHanded"), bytesHanded},
+                   {QStringLiteral("row"), row}},
+                  Durability::System);
+}
+
+bool JobJournal::end(JobOutcome outcome, const QString &failureReason, qint64 bytesHanded, int row)
+{
+    error_.clear();
+    if (jobId_.isEmpty()) {
+        error_ = QStringLiteral("no job is open in the job journal %1").arg(filePath_);
+        return false;
+    }
+    QJsonObject record{{QStringLiteral("type"), QStringLiteral("end")},
+                       {QStringLiteral("id"), jobId_},
+                       {QStringLiteral("time"), utcNow()},
+                       {QStringLiteral("outcome"), nameOf(kOutcomeNames, outcome)},
+                       {QStringLiteral("bytesHanded"), bytesHanded},
+                       {QStringLiteral("row"), row}};
+    if (outcome == JobOutcome::Failed)
+        record.insert(QStringLiteral("reason"), failureReason);
+    const bool written = append(record, Durability::Disk);
+    jobId_.clear();
+    return written;
+}
+
+bool JobJournal::endCutShort(const JournalJob &job)
+{
+    error_.clear();
+    if (!jobId_.isEmpty()) {
+        error_ = QStringLiteral("a job is open in the job journal %1").arg(filePath_);
+        return false;
+    }
+    return append({{QStringLiteral("type"), QStringLiteral("end")},
+                   {QStringLiteral("id"), job.id},
+                   {QStringLiteral("time"), utcNow()},
+                   {QStringLiteral("outcome"), nameOf(kOutcomeNames, JobOutcome::CutShort)},
+                   {QStringLiteral("bytesHanded"), job.bytesHanded},
+                   {QStringLiteral("row"), job.row}},
+                  Durability::Disk);
+}
+
+bool JobJournal::rotateIfFull()
+{
+    const QFileInfo info(filePath_);
+    if (rotateAtBytes_ <= 0 || !info.exists() || info.size() < rotateAtBytes_)
+        return true;
+    const QString older = filePath_ + QStringLiteral(".1");
+    QFile olderFile(older);
+    if (olderFile.exists() && !olderFile.remove()) {
+        error_ = QStringLiteral("cannot remove the older job journal %1: %2").arg(older, olderFile.errorString());
+        return false;
+    }
+    QFile current(filePath_);
+    if (!current.rename(older)) {
+        error_ = QStringLiteral("cannot rename the job journal %1 to %2: %3").arg(filePath_, older, current.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool JobJournal::append(const QJsonObject &record, Durability durability)
+{
+    const QFileInfo info(filePath_);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        error_ = QStringLiteral("cannot write the job journal %1: cannot create the folder %2").arg(filePath_, folder);
+        return false;
+    }
+    const bool isNew = !info.exists();
+    QByteArray bytes = endsInTornLine(filePath_, info.size()) ? QByteArray("\n") : QByteArray();
+    bytes += QJsonDocument(record).toJson(QJsonDocument::Compact);
+    bytes += '\n';
+
+    QFile file(filePath_);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
+                         file.flush() && (durability == Durability::System || syncToDisk(file));
+    if (!written) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
+        error_ = QStringLiteral("cannot write the job journal %1: %2").arg(filePath_, reason);
+        return false;
+    }
+    if (isNew && durability == Durability::Disk)
+        syncFolder(folder);
+    return true;
+}
+
+bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastProgressAtMs)
+{
+    if (event != JobEvent::BytesHanded || !lastProgressAtMs)
+        return true;
+    // A clock behind the last record (a timer restarted) begins a new second.
+    return nowMs < *lastProgressAtMs || nowMs - *lastProgressAtMs >= kProgressRecordIntervalMs;
+}
+
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString defaultJournalPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Velquist/QmLaser/jobs.journal");
+}
+
+}  // namespace qm::jobs

@@ -1,0 +1,122 @@
+// The job journal: every engraving job appends its start, its progress and
+// its end to one file, one JSON object a line, so that after a crash or a
+// power loss the program can tell which job was cut short and how far it went.
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace qm::jobs {
+
+enum class JobKind { SealImage, DemoSeal, LightSpotTest };
+// CutShort: the program ended during the job (killed, crashed, the power
+// lost); written at its next start, once the operator has been told.
+enum class JobOutcome { Done, StoppedByOperator, Failed, CutShort };
+
+// What a job is, as its start record keeps it.
+struct JobStart {
+    JobKind kind = JobKind::SealImage;
+    QString sealFile;    // empty for the demo seal and the light-spot test
+    QString sealSha256;  // hex digest of the seal file's content; empty without a file
+    QJsonObject settings;  // every setting the job used: name -> string or number
+    double originXmm = 0;
+    double originYmm = 0;
+    qint64 totalBytes = 0;  // M
+    int totalRows = 0;      // R
+    // A resumed job: the raster row it begins at, and the id of the job it
+    // goes on with. 0 and empty for a job from its first row.
+    int firstRow = 0;
+    QString continuesJob;
+};
+
+// The last job of a journal, as its records tell it.
+struct JournalJob {
+    QString id;
+    QDateTime startedAt;  // UTC
+    JobStart start;
+    // From the last progress or end record: bytes handed to the system (N)
+    // and the row they reached; 0 until the first such record.
+    qint64 bytesHanded = 0;
+    int row = 0;
+    std::optional<JobOutcome> outcome;  // none: the job was cut short
+    QString failureReason;
+
+    // No end record: the program ended during the job.
+    bool unfinished() const { return !outcome.has_value(); }
+    bool endedWhole() const { return outcome == JobOutcome::Done; }
+};
+
+struct JournalState {
+    std::optional<JournalJob> lastJob;  // none when the journal holds no start record
+    int skippedLines = 0;  // torn or damaged lines, and records of no known form
+    QString error;         // the journal exists but cannot be read
+};
+
+// Reads a journal's bytes. A line counts once its "\n" is written, so a torn
+// last line is skipped, as is any line that is not a record.
+JournalState parseJournal(const QByteArray &bytes);
+// Reads the journal file; a missing file is an empty journal, not an error.
+JournalState readJournal(const QString &filePath);
+
+// Appends a job's records to the journal file. Start and end records are on
+// the disk when their call returns; progress records only reach the system.
+// No call throws: a failed one returns false, and error() names the file and
+// the reason.
+class JobJournal {
+public:
+    static constexpr qint64 kDefaultRotateAtBytes = 1024 * 1024;
+
+    // Before a start record, a journal of rotateAtBytes or more is renamed to
+    // filePath + ".1" (replacing the older one), and a new file begun.
+    explicit JobJournal(QString filePath, qint64 rotateAtBytes = kDefaultRotateAtBytes);
+
+    // Begins a job under a new id. Also false when the full journal could not
+    // be set aside; the start record is then still written to it.
+    bool start(const JobStart &job);
+    bool progress(qint64 bytesHanded, int row);
+    // The failure reason is kept only for JobOutcome::Failed.
+    bool end(JobOutcome outcome, const QString &failureReason, qint64 bytesHanded, int row);
+    // Ends a job that an earlier run left without an end record, at its last
+    // count, so that the next start does not tell of it again. No job of
+    // this journal may be open.
+    bool endCutShort(const JournalJob &job);
+
+    QString jobId() const { return jobId_; }  // empty when no job is open
+    QString filePath() const { return filePath_; }
+    QString error() const { return error_; }
+
+private:
+    enum class Durability { System, Disk };
+    bool append(const QJsonObject &record, Durability durability);
+    bool rotateIfFull();
+
+    QString filePath_;
+    qint64 rotateAtBytes_;
+    QString jobId_;
+    QString error_;
+};
+
+// What happens to a running job: more bytes handed to the system, or its end.
+enum class JobEvent { BytesHanded, Done, StoppedByOperator, Failed };
+
+constexpr qint64 kProgressRecordIntervalMs = 1000;
+
+// Whether the journal gets a record for `event` at nowMs (a monotonic clock,
+// in milliseconds), the last progress record having been written at
+// lastProgressAtMs. Progress records come at most once a second; the end of a
+// job, a stop or a failure included, always gets its record, which carries the
+// final count.
+bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastProgressAtMs);
+
+// Hex SHA-256 of a file's content; empty when the file cannot be read.
+QString fileSha256(const QString &path);
+
+// The journal in the user's data folder:
+// <GenericDataLocation>/Velquist/QmLaser/jobs.journal.
+QString defaultJournalPath();
+
+}  // namespace qm::jobs

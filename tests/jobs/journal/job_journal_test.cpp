@@ -1,0 +1,330 @@
+// The job journal: the last job read back from its records, torn and damaged
+// lines, rotation, the progress throttle, and a writer killed mid-job.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/job_journal.h"
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace qm::jobs;
+
+namespace {
+
+JobStart sealJob()
+{
+    JobStart job;
+    job.kind = JobKind::SealImage;
+    job.sealFile = QStringLiteral("C:/Seals/王小明.bmp");
+    job.sealSha256 = QStringLiteral("ab12");
+    job.settings = QJsonObject{{QStringLiteral("Speed"), 100}, {QStringLiteral("Power"), QStringLiteral("80")}};
+    job.originXmm = 12.5;
+    job.originYmm = -3.25;
+    job.totalBytes = 48000;
+    job.totalRows = 240;
+    return job;
+}
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+class JobJournalTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("jobs.journal"));
+
+    void appendRaw(const QByteArray &bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QByteArray contents(const QString &file) const
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    // The last job, which the test expects to be there.
+    JournalJob lastJob(const QString &file) const
+    {
+        const JournalState state = readJournal(file);
+        EXPECT_TRUE(state.error.isEmpty()) << text(state.error);
+        EXPECT_TRUE(state.lastJob.has_value()) << text(file);
+        return state.lastJob.value_or(JournalJob{});
+    }
+};
+
+TEST_F(JobJournalTest, EachJobReadsBackAsItsRecordsTellIt)
+{
+    const JournalState empty = readJournal(path);
+    EXPECT_FALSE(empty.lastJob.has_value());
+    EXPECT_TRUE(empty.error.isEmpty()) << "a journal not yet written is no error";
+
+    struct Case {
+        const char *name;
+        JobKind kind;
+        JobOutcome outcome;
+        const char *reason;
+        const char *keptReason;
+    };
+    // One journal for all rows: each row's job must be read as the last one.
+    const std::vector<Case> cases = {
+        {"seal image done", JobKind::SealImage, JobOutcome::Done, "", ""},
+        {"demo seal stopped", JobKind::DemoSeal, JobOutcome::StoppedByOperator, "ignored", ""},
+        {"spot test failed", JobKind::LightSpotTest, JobOutcome::Failed, "連接埠已關閉", "連接埠已關閉"},
+    };
+    JobJournal journal(path);
+    for (const Case &c : cases) {
+        JobStart start = sealJob();
+        start.kind = c.kind;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        ASSERT_TRUE(journal.start(start)) << c.name << ": " << text(journal.error());
+        const QString id = journal.jobId();
+        ASSERT_TRUE(journal.progress(20000, 100)) << c.name;
+        ASSERT_TRUE(journal.end(c.outcome, QString::fromUtf8(c.reason), 30000, 150)) << c.name;
+        EXPECT_TRUE(journal.jobId().isEmpty()) << c.name;
+
+        const JournalJob job = lastJob(path);
+        EXPECT_EQ(job.id, id) << c.name;
+        EXPECT_TRUE(job.startedAt.isValid() && job.startedAt.timeSpec() == Qt::UTC && job.startedAt >= before)
+            << c.name << ": " << text(job.startedAt.toString(Qt::ISODateWithMs));
+        EXPECT_EQ(job.start.kind, c.kind) << c.name;
+        EXPECT_EQ(job.start.sealFile, start.sealFile) << c.name;
+        EXPECT_EQ(job.start.sealSha256, start.sealSha256) << c.name;
+        EXPECT_EQ(job.start.settings, start.settings) << c.name;
+        EXPECT_EQ(job.start.originXmm, 12.5) << c.name;
+        EXPECT_EQ(job.start.originYmm, -3.25) << c.name;
+        EXPECT_EQ(job.start.totalBytes, 48000) << c.name;
+        EXPECT_EQ(job.start.totalRows, 240) << c.name;
+        EXPECT_EQ(job.bytesHanded, 30000) << c.name << ": the end record carries the final count";
+        EXPECT_EQ(job.row, 150) << c.name;
+        EXPECT_EQ(job.outcome, c.outcome) << c.name;
+        EXPECT_EQ(job.failureReason, QString::fromUtf8(c.keptReason)) << c.name;
+    }
+    EXPECT_TRUE(contents(path).endsWith('\n'));
+    EXPECT_EQ(contents(path).count('\n'), 9);
+}
+
+TEST_F(JobJournalTest, AJobWithoutEndIsUnfinishedAtItsLastProgress)
+{
+    JobJournal journal(path);
+    ASSERT_TRUE(journal.start(sealJob()));
+    ASSERT_TRUE(journal.progress(1920, 10));
+    ASSERT_TRUE(journal.progress(3840, 21));
+
+    const JournalJob job = lastJob(path);
+    EXPECT_TRUE(job.unfinished());
+    EXPECT_EQ(job.bytesHanded, 3840);
+    EXPECT_EQ(job.row, 21);
+    EXPECT_EQ(job.start.totalBytes, 48000);
+}
+
+TEST_F(JobJournalTest, ATornLastLineIsSkippedAndTheNextRecordStartsAFreshLine)
+{
+    // Power lost mid-record: the record is cut anywhere, at worst just before
+    // its newline. Either way it does not count.
+    // Once the next record's newline ends it, the cut line is damaged, or a
+    // whole record of the earlier job.
+    struct Case {
+        const char *name;
+        QByteArray tail;
+        int damagedOnceEnded;
+    };
+    const std::vector<Case> cases = {
+        {"half a record", R"(,"bytesHa)", 1},
+        {"all but the newline", R"(,"bytesHanded":900,"row":9})", 0},
+    };
+    for (const auto &[name, tail, damagedOnceEnded] : cases) {
+        QFile::remove(path);
+        JobJournal journal(path);
+        ASSERT_TRUE(journal.start(sealJob()));
+        const QString cutShort = journal.jobId();
+        appendRaw(R"({"type":"progress","id":")" + cutShort.toUtf8() + '"' + tail);
+
+        JournalState state = readJournal(path);
+        ASSERT_TRUE(state.lastJob.has_value()) << name;
+        EXPECT_EQ(state.lastJob->id, cutShort) << name;
+        EXPECT_TRUE(state.lastJob->unfinished()) << name;
+        EXPECT_EQ(state.lastJob->bytesHanded, 0) << name;
+        EXPECT_EQ(state.skippedLines, 1) << name;
+
+        // The program starts again and begins the next job.
+        JobJournal restarted(path);
+        JobStart demo = sealJob();
+        demo.kind = JobKind::DemoSeal;
+        demo.sealFile.clear();
+        ASSERT_TRUE(restarted.start(demo)) << name << ": " << text(restarted.error());
+        ASSERT_TRUE(restarted.progress(500, 4)) << name;
+
+        state = readJournal(path);
+        ASSERT_TRUE(state.lastJob.has_value()) << name;
+        EXPECT_EQ(state.lastJob->id, restarted.jobId()) << name;
+        EXPECT_EQ(state.lastJob->start.kind, JobKind::DemoSeal) << name;
+        EXPECT_EQ(state.lastJob->bytesHanded, 500) << name;
+        EXPECT_EQ(state.skippedLines, damagedOnceEnded) << name;
+    }
+}
+
+TEST_F(JobJournalTest, DamagedLinesInTheMiddleAreSkipped)
+{
+    JobJournal journal(path);
+    ASSERT_TRUE(journal.start(sealJob()));
+    ASSERT_TRUE(journal.progress(100, 1));
+    const QByteArray id = journal.jobId().toUtf8();
+
+    const std::vector<QByteArray> damaged = {
+        "not json at all",
+        "[1, 2, 3]",
+        QByteArray("\xff\xfe\x00\x01", 4),
+        R"({"type":"progress"})",
+        R"({"type":"mystery","id":")" + id + R"("})",
+        R"({"type":"progress","id":")" + id + R"(","bytesHanded":"900","row":9})",
+        R"({"type":"end","id":")" + id + R"(","outcome":"exploded","bytesHanded":900,"row":9})",
+        R"({"type":"start","id":"feed","kind":"laserShow","totalBytes":1,"totalRows":1})",
+    };
+    for (const QByteArray &line : damaged)
+        appendRaw(line + '\n');
+    // Well formed, but another job's: neither damaged nor counted.
+    appendRaw(R"({"type":"end","id":"0123456789abcdef","outcome":"done","bytesHanded":1,"row":1})"
+              "\n");
+    ASSERT_TRUE(journal.progress(700, 12));
+
+    const JournalState state = readJournal(path);
+    ASSERT_TRUE(state.lastJob.has_value());
+    EXPECT_EQ(state.lastJob->id, journal.jobId());
+    EXPECT_TRUE(state.lastJob->unfinished());
+    EXPECT_EQ(state.lastJob->bytesHanded, 700);
+    EXPECT_EQ(state.lastJob->row, 12);
+    EXPECT_EQ(state.skippedLines, static_cast<int>(damaged.size()));
+}
+
+TEST_F(JobJournalTest, AFullJournalIsSetAsideBeforeAStartKeepingOneOlderFile)
+{
+    const QString older = path + QStringLiteral(".1");
+    auto runJob = [this](qint64 rotateAtBytes) {
+        JobJournal journal(path, rotateAtBytes);
+        EXPECT_TRUE(journal.start(sealJob())) << text(journal.error());
+        EXPECT_TRUE(journal.progress(10, 1));
+        const QString id = journal.jobId();
+        EXPECT_TRUE(journal.end(JobOutcome::Done, {}, 20, 2));
+        return id;
+    };
+    const QString first = runJob(JobJournal::kDefaultRotateAtBytes);
+
+    // One byte below the limit: the file goes on. The job's progress and end
+    // take it past the limit, but only a start sets a file aside.
+    const qint64 belowLimit = QFileInfo(path).size() + 1;
+    const QString second = runJob(belowLimit);
+    ASSERT_GT(QFileInfo(path).size(), belowLimit);
+    EXPECT_FALSE(QFile::exists(older));
+    EXPECT_TRUE(contents(path).contains(first.toUtf8()));
+
+    // At the limit: the file is set aside and the start begins a new one.
+    const qint64 full = QFileInfo(path).size();
+    const QString third = runJob(full);
+    EXPECT_EQ(QFileInfo(older).size(), full);
+    EXPECT_EQ(lastJob(older).id, second);
+    EXPECT_FALSE(contents(path).contains(second.toUtf8()));
+    EXPECT_EQ(lastJob(path).id, third);
+
+    // Again: the older file is replaced, and there are never more than two.
+    runJob(QFileInfo(path).size());
+    EXPECT_FALSE(contents(older).contains(second.toUtf8()));
+    EXPECT_TRUE(contents(older).contains(third.toUtf8()));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({QStringLiteral("jobs.journal"), QStringLiteral("jobs.journal.1")}));
+}
+
+TEST(JournalThrottle, ProgressAtMostOnceASecondAndAlwaysAtTheEnd)
+{
+    struct Case {
+        const char *name;
+        JobEvent event;
+        qint64 nowMs;
+        std::optional<qint64> lastProgressAtMs;
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {"first progress of a job", JobEvent::BytesHanded, 5, std::nullopt, true},
+        {"progress within the second", JobEvent::BytesHanded, 1999, 1000, false},
+        {"progress at the same instant", JobEvent::BytesHanded, 1000, 1000, false},
+        {"progress a second later", JobEvent::BytesHanded, 2000, 1000, true},
+        {"progress long after", JobEvent::BytesHanded, 60000, 1000, true},
+        {"clock behind the last record", JobEvent::BytesHanded, 10, 1000, true},
+        {"stop within the second", JobEvent::StoppedByOperator, 1001, 1000, true},
+        {"failure within the second", JobEvent::Failed, 1001, 1000, true},
+        {"done within the second", JobEvent::Done, 1001, 1000, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(journalRecordDue(c.event, c.nowMs, c.lastProgressAtMs), c.due) << c.name;
+}
+
+TEST_F(JobJournalTest, AJournalThatCannotBeCreatedFailsNamingItsPath)
+{
+    QFile blocker(folder.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unreachable = folder.filePath(QStringLiteral("blocker/QmLaser/jobs.journal"));
+
+    JobJournal journal(unreachable);
+    EXPECT_FALSE(journal.start(sealJob()));
+    EXPECT_TRUE(journal.error().contains(unreachable)) << text(journal.error());
+    EXPECT_FALSE(journal.progress(10, 1));
+    EXPECT_FALSE(journal.end(JobOutcome::Done, {}, 20, 2));
+    EXPECT_TRUE(journal.error().contains(unreachable)) << text(journal.error());
+}
+
+TEST_F(JobJournalTest, FileSha256DigestsTheContent)
+{
+    const QString seal = folder.filePath(QStringLiteral("seal.bmp"));
+    QFile file(seal);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    EXPECT_EQ(fileSha256(seal), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_TRUE(fileSha256(folder.filePath(QStringLiteral("missing.bmp"))).isEmpty());
+}
+
+#ifdef Q_OS_UNIX
+// The start record leaves the process before start() returns: a writer
+// killed right after it still leaves the job in the journal. (That fsync puts
+// it on the disk too only a power cut could show.)
+TEST_F(JobJournalTest, TheStartRecordOutlivesAWriterKilledRightAfterIt)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        JobJournal journal(path);
+        if (!journal.start(sealJob()))
+            _exit(1);
+        ::raise(SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
+
+    const JournalJob job = lastJob(path);
+    EXPECT_TRUE(job.unfinished());
+    EXPECT_EQ(job.start.totalBytes, 48000);
+    EXPECT_EQ(job.start.settings, sealJob().settings);
+}
+#endif
+
+}  // namespace
