@@ -484,6 +484,7 @@ void TQmLaserForm1::buildControls()
         control->setObjectName(QLatin1String(name));
 
     buildViewSwitch();
+    buildResumeButton();
 }
 
 void TQmLaserForm1::connectHandlers()
@@ -562,6 +563,7 @@ void TQmLaserForm1::connectHandlers()
     connect(PageControl1, &QTabWidget::currentChanged, this, &TQmLaserForm1::PageControl1Change);
     connect(Timer1, &QTimer::timeout, this, &TQmLaserForm1::Timer1Timer);
     connectViewSwitch();
+    connectResumeButton();
 }
 
 bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)

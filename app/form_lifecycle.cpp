@@ -4,14 +4,15 @@
 
 #include <QLabel>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
-#include "link/machine_port.h"
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "app/platform.h"
 #include "app/stale_arrivals.h"
+#include "link/machine_port.h"
 #include "panel/input_folders.h"
 
 TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
@@ -37,6 +38,7 @@ TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
         throw;
     }
     removeStaleArrivals();
+    reportJobCutShort();
     Timer1->start();
 }
 
@@ -54,9 +56,19 @@ TQmLaserForm1::~TQmLaserForm1()
     unloadEncoderLibrary();
 }
 
+namespace {
+
+// The log's lines also go to Qt's message log when this category is on
+// (QT_LOGGING_RULES="qmlaser.log.info=true"), so that an integrator can
+// follow a program that stands beside the machine without opening its window.
+Q_LOGGING_CATEGORY(logLines, "qmlaser.log", QtWarningMsg)
+
+}  // namespace
+
 void TQmLaserForm1::addLog(const QString &line)
 {
     Memo1->appendPlainText(line);
+    qCInfo(logLines).noquote() << line;
 }
 
 void TQmLaserForm1::loadEncoderLibrary()
@@ -99,8 +111,13 @@ bool TQmLaserForm1::encoderReady(const char *operation)
 void TQmLaserForm1::removeStaleArrivals()
 {
     // Arrivals that nothing handled before the program started are discarded,
-    // not imported.
+    // not imported; but the image of a seal whose job did not end whole goes
+    // into the queue, or stays where it is.
+    const QStringList kept = queueArrivalsOfUnfinishedJob();
+    const auto removeUnlessKept = [&kept](const QString &path, QString *error) {
+        return kept.contains(path) || qm::app::removeFile(path, error);
+    };
     const QString folder = qm::app::mapFixedPath(qm::panel::kArrivalFolder);
-    for (const QString &line : qm::app::removeMatchingFiles(folder, qm::panel::kArrivalPattern))
+    for (const QString &line : qm::app::removeMatchingFiles(folder, qm::panel::kArrivalPattern, removeUnlessKept))
         addLog(line);
 }

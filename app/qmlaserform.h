@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "link/move_records.h"
 #include "link/move_sink.h"
 #include "jobs/job_build.h"
+#include "jobs/job_journal.h"
+#include "jobs/job_resume.h"
 #include "jobs/burn_preview_build.h"
 #include "panel/arrival_watch.h"
 #include "panel/jig_points.h"
@@ -239,14 +242,24 @@ public:
     void addPixelPowerMove(int kind, int px, int py, int power) override;
     void addSealMove(int cut, double x, double y);
     // Sends the job built since startRecords while the window stays alive,
-    // and says whether it went out whole, was stopped or failed.
-    qm::link::StreamResult sendJob();
-    // Streams bytes to the machine on a worker thread, the event loop running.
-    qm::link::StreamResult streamToMachine(const qm::link::JobBytes &job);
+    // and says whether it went out whole, was stopped or failed. A job told
+    // by `about` goes into the job journal: its start before the first byte,
+    // its progress, and its end before this returns.
+    qm::link::StreamResult sendJob(const std::optional<qm::jobs::JournalledJob> &about = std::nullopt);
+    // Streams bytes to the machine on a worker thread, the event loop
+    // running; `handed` hears the bytes handed to the system so far, on the
+    // window's thread, every few hundredths of a second.
+    qm::link::StreamResult streamToMachine(const qm::link::JobBytes &job,
+                                           const std::function<void(std::size_t handed)> &handed = {});
     // Log line and box for a job that did not go out whole; in automatic mode
     // also switches to manual mode. `keptFile` names the seal image kept.
     void reportUnfinishedJob(const qm::link::StreamResult &result, const QString &keptFile);
+    // Manual mode, stored at once, with a log line; true when automatic mode
+    // was on.
+    bool switchToManualMode();
     void showJobControls(bool running);
+    // The progress bar leaves room for Stop or 續刻 beside it while one shows.
+    void fitProgressBar();
     void StopButtonClick();  // also Esc while a job runs
     void Button2Click();   // manual dot
     void Button3Click();   // outline
@@ -267,9 +280,12 @@ public:
     SealJobOutcome engraveLoadedImage(const QString &path, qm::jobs::SealImage image, bool prompt,
                                       QString &refusal);
     // Writes the job's sizes into the fields that outlast it, places the
-    // seal, and appends the job's moves, the progress bar following the rows.
-    // The job value holds the seal's bits and the grade map while it lasts.
-    void buildRasterRecords(const qm::jobs::RasterJob &job);
+    // seal, and appends the job's moves from `fromRow` on, the progress bar
+    // following the rows. The job value holds the seal's bits and the grade
+    // map while it lasts. Gives what the journal keeps of the job, but for
+    // its seal's file and content.
+    qm::jobs::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
+                                               qm::jobs::JobKind kind, int fromRow = 0);
     // The power of a slope grade under the current settings.
     int gradePower(int value) const;
     void Button4Click();
@@ -278,6 +294,32 @@ public:
     void RadioButton14Click();
     void DoubleSpeedRClick();
     void Edit7Exit();
+
+    // ------------------------------------------------------------------
+    // jobs/: the job journal, and going on with a job that did not end
+    // whole (jobs/resume_job.cpp)
+    // ------------------------------------------------------------------
+    QPushButton *ResumeButton = nullptr;  // "續刻": where Stop shows during a job
+    qm::jobs::JobJournal jobJournal{qm::jobs::defaultJournalPath()};
+    std::optional<qm::jobs::JournalJob> lastJournalJob;  // the journal's last job, as last read
+    bool journalFailureShown = false;  // a journal that cannot be written is shown once a run
+
+    void buildResumeButton();    // from buildViewSwitch
+    void connectResumeButton();  // from connectViewSwitch
+    // Offers 續刻 in manual mode when the selected seal image or the demo
+    // seal can go on from the journal's last job.
+    void updateResumeOffer();
+    void ResumeButtonClick();
+    // A journal write that failed: logged, and shown once a run.
+    void reportJournalFailure();
+    // Start-up: the arrivals that hold the seal of the journal's last job,
+    // if it did not end whole, go into the queue; gives those that could
+    // not and must stay where they are.
+    QStringList queueArrivalsOfUnfinishedJob();
+    // Start-up: a job the program did not see to its end is told in the log
+    // and one box, and automatic mode is switched off; the journal then
+    // records that it was cut short.
+    void reportJobCutShort();
 
     void drawDemoSeal();
     void chooseSealSize(int size);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 #include "app/window_platform.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
@@ -22,6 +24,7 @@ void TQmLaserForm1::drawDemoSeal()
     Image1->setPixmap(QPixmap::fromImage(qm::jobs::demoSealPreview()));
     Button1->show();
     Button4->hide();
+    updateResumeOffer();
 }
 
 void TQmLaserForm1::chooseSealSize(int size)
@@ -42,8 +45,14 @@ void TQmLaserForm1::Button1Click()
     // The seal keeps its chosen size: with the outer frame the enlarged map
     // is engraved within it. The drawing and the map are freed before the
     // job streams.
-    buildRasterRecords(qm::jobs::demoSealJob(qm::jobs::demoSealBitmap(), sealWidth, sealHeight, jobSettings()));
-    const qm::link::StreamResult sent = sendJob();
+    const qm::jobs::JobSettings settings = jobSettings();
+    QImage drawing = qm::jobs::demoSealBitmap();
+    const QString content = qm::jobs::imageSha256(drawing);
+    qm::jobs::JournalledJob about =
+        buildRasterRecords(qm::jobs::demoSealJob(std::exchange(drawing, QImage()), sealWidth, sealHeight, settings),
+                           settings, qm::jobs::JobKind::DemoSeal);
+    about.start.sealSha256 = content;
+    const qm::link::StreamResult sent = sendJob(about);
     if (!sent.whole())
         reportUnfinishedJob(sent, QString());
 }

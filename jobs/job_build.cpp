@@ -44,9 +44,9 @@ private:
     std::vector<MoveRecord> &records_;
 };
 
-// The records of a planned raster job, the seal placed at the reference
-// point of the settings.
-JobRecords recordsOf(const RasterJob &raster, const JobSettings &settings)
+}  // namespace
+
+JobRecords rasterJobRecords(const RasterJob &raster, const JobSettings &settings)
 {
     JobRecords job;
     job.note = raster.plan.note;
@@ -65,21 +65,23 @@ JobRecords recordsOf(const RasterJob &raster, const JobSettings &settings)
     geometry.originY = origin.y();
 
     RecordList sink(geometry, job.records);
-    rasterRows(raster, sink);
+    std::size_t rowBegins = 0;
+    rasterRows(raster, sink, [&job, &rowBegins](int row) {
+        job.rows.push_back({row, rowBegins});
+        rowBegins = job.records.size();
+    });
     return job;
 }
-
-}  // namespace
 
 JobRecords sealImageRecords(const QImage &image, const SealImageHeader &header, const JobSettings &settings,
                             int64_t byteLimit)
 {
-    return recordsOf(sealImageJob(image, header, settings, byteLimit), settings);
+    return rasterJobRecords(sealImageJob(image, header, settings, byteLimit), settings);
 }
 
 JobRecords demoSealRecords(const QImage &image, double sealWidth, double sealHeight, const JobSettings &settings)
 {
-    return recordsOf(demoSealJob(image, sealWidth, sealHeight, settings), settings);
+    return rasterJobRecords(demoSealJob(image, sealWidth, sealHeight, settings), settings);
 }
 
 std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const JobSettings &settings,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "jobs/job_rows.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_job_plan.h"
 #include "link/job_encoding.h"
@@ -28,6 +29,7 @@ struct JobGeometry {
 struct JobRecords {
     JobGeometry geometry;
     std::vector<MoveRecord> records;
+    std::vector<RowStart> rows;  // where each engraved row begins among them
     QString note;   // a log line when the settings could not be followed as they stand
     QString error;  // why no job could be built; empty when it was
     bool ok() const { return error.isEmpty(); }
@@ -41,6 +43,11 @@ JobRecords sealImageRecords(const QImage &bits, const SealImageHeader &header, c
 // The records of a demo seal job: bits as demoSealBitmap() gives them,
 // engraved within the chosen seal size (mm) in every mode.
 JobRecords demoSealRecords(const QImage &bits, double sealWidth, double sealHeight, const JobSettings &settings);
+
+struct RasterJob;
+// The records of a raster job already built (rasterJob), the seal placed at
+// the reference point of the settings.
+JobRecords rasterJobRecords(const RasterJob &raster, const JobSettings &settings);
 
 // The bytes of a job as the window sends them (link::encodeJob), in one
 // piece. Nothing when the encoder is not bound.

@@ -21,7 +21,12 @@ void TQmLaserForm1::Button5Click()
     updateOrigin();
     for (const qm::jobs::SealMove &move : qm::jobs::lightSpotGridMoves(sealWidth, sealHeight, testPitch))
         addSealMove(move.cut, move.x, move.y);
-    const qm::link::StreamResult sent = sendJob();
+    qm::jobs::JournalledJob about;  // a grid, not rows: the journal keeps its bytes only
+    about.start.kind = qm::jobs::JobKind::LightSpotTest;
+    about.start.settings = qm::jobs::lightSpotSettings(jobSettings(), sealWidth, sealHeight, testPitch);
+    about.start.originXmm = originX;
+    about.start.originYmm = originY;
+    const qm::link::StreamResult sent = sendJob(about);
     if (!sent.whole())
         reportUnfinishedJob(sent, QString());
 }

@@ -34,10 +34,23 @@ RasterJob demoSealJob(const QImage &bits, double sealWidth, double sealHeight, c
     return rasterJob(planDemoSealJob(bits.width(), bits.height(), sealWidth, sealHeight, settings), bits, settings);
 }
 
-void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::function<void(int row)> &rowDone)
+namespace {
+
+// Takes the moves of the rows that are not sent.
+class DroppedMoves : public link::PixelMoveSink {
+public:
+    void addPixelMove(int, int, int) override {}
+    void addPixelPowerMove(int, int, int, int) override {}
+};
+
+}  // namespace
+
+void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::function<void(int row)> &rowDone,
+                int fromRow)
 {
     if (!job.ok())
         return;
+    DroppedMoves dropped;
     const SealJobPlan &plan = job.plan;
     const PackedBits bits = packedBits(job.bits);
     // Each row reads only what its raster holds: a map of the planned size, or
@@ -46,12 +59,13 @@ void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::func
                                 : bits.height;
     RowDirection direction = RowDirection::Forward;
     for (int row = 0; row < plan.rasterHeight && row < rows; row += plan.rowStep) {
+        link::PixelMoveSink &to = row < fromRow ? dropped : sink;
         if (plan.slope)
             direction = rasterGradeRow(job.gradeMap.data() + std::size_t(row) * std::size_t(plan.rasterWidth),
-                                       plan.rasterWidth, row, direction, job.scale, sink);
+                                       plan.rasterWidth, row, direction, job.scale, to);
         else
-            direction = rasterVerticalRow(bits.row(row), bits.width, row, direction, sink);
-        if (rowDone)
+            direction = rasterVerticalRow(bits.row(row), bits.width, row, direction, to);
+        if (rowDone && row >= fromRow)
             rowDone(row);
     }
 }

@@ -39,7 +39,9 @@ RasterJob demoSealJob(const QImage &bits, double sealWidth, double sealHeight, c
 
 // Appends the moves of every row from the top, starting forward, plan.rowStep
 // rows apart, each row's direction following from the one before. rowDone
-// hears each row once its moves are in.
-void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::function<void(int row)> &rowDone = {});
+// hears each row once its moves are in. From `fromRow` on only: the rows
+// above it are rastered for their directions alone, and not heard of.
+void rasterRows(const RasterJob &job, link::PixelMoveSink &sink, const std::function<void(int row)> &rowDone = {},
+                int fromRow = 0);
 
 }  // namespace qm::jobs

@@ -59,11 +59,18 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         qm::app::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
     if (!plan.note.isEmpty())
         addLog(plan.note);
+    // The content the journal knows the seal by, whatever the file is called
+    // when the job goes on.
+    const QString content = qm::jobs::fileSha256(path);
     // The seal's bits and the grade map live while the records are built, and
     // are freed before the job streams.
-    buildRasterRecords(qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings));
+    qm::jobs::JournalledJob about =
+        buildRasterRecords(qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings),
+                           settings, qm::jobs::JobKind::SealImage);
+    about.start.sealFile = path;
+    about.start.sealSha256 = content;
 
-    const qm::link::StreamResult sent = sendJob();
+    const qm::link::StreamResult sent = sendJob(about);
     saveSettingsOrReport();  // a store that fails is reported; the job has ended either way
     if (!sent.whole()) {
         reportUnfinishedJob(sent, path);
@@ -72,7 +79,9 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     return SealJobOutcome::Engraved;
 }
 
-void TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job)
+qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job,
+                                                          const qm::jobs::JobSettings &settings,
+                                                          qm::jobs::JobKind kind, int fromRow)
 {
     const qm::jobs::SealJobPlan &plan = job.plan;
     bitmapWidth = plan.rasterWidth;
@@ -88,7 +97,25 @@ void TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job)
     startRecords();
     ProgressBar1->setRange(0, bitmapHeight);
     ProgressBar1->setValue(0);
-    qm::jobs::rasterRows(job, *this, [this](int row) { ProgressBar1->setValue(row); });
+
+    qm::jobs::JournalledJob about;
+    about.start.kind = kind;
+    about.start.settings = qm::jobs::rasterJobSettings(kind, settings, plan.sealWidth, plan.sealHeight);
+    about.start.originXmm = originX;
+    about.start.originYmm = originY;
+    about.start.totalRows = plan.rasterHeight;
+    about.start.firstRow = fromRow;
+    std::size_t rowBegins = 0;
+    const auto recordsSoFar = [this] { return chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount); };
+    qm::jobs::rasterRows(
+        job, *this,
+        [&](int row) {
+            about.rows.push_back({row, rowBegins});
+            rowBegins = recordsSoFar();
+            ProgressBar1->setValue(row);
+        },
+        fromRow);
+    return about;
 }
 
 void TQmLaserForm1::Button4Click()

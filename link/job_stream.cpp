@@ -71,7 +71,9 @@ StreamResult streamJob(LineWriter &line, const JobBytes &job, StreamControl &con
     LinePacer pacer(bytesPerSecond, LineClock::now());
     std::size_t sent = 0;
     std::size_t position = 0;
-    if (!sendRange(line, pacer, job.body, position, job.body.size(), control, sent, result, true)) {
+    const bool bodyWent = sendRange(line, pacer, job.body, position, job.body.size(), control, sent, result, true);
+    result.bodySent = sent;
+    if (!bodyWent) {
         result.outcome = StreamResult::Outcome::Failed;
         result.sent = sent;
         return result;

@@ -51,6 +51,7 @@ struct StreamResult {
     std::size_t sent = 0;   // bytes the system took
     std::size_t total = 0;  // bytes of the whole job
     std::string reason;     // why it failed
+    std::size_t bodySent = 0;  // of `sent`, those of the body (the tail follows a stop)
     bool whole() const { return outcome == Outcome::Whole; }
 };
 

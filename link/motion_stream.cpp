@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -59,14 +60,75 @@ void showProgress(QProgressBar &bar, std::size_t handed, std::size_t total)
     bar.setFormat(qm::jobs::clockText(qm::jobs::lineWholeSeconds(total - std::min(handed, total))));
 }
 
-// The bytes of the job in the chunk list and the move buffer.
-qm::link::JobBytes encodeJob(const TQmLaserForm1 &form)
+// The records of the job in the chunk list and the move buffer.
+std::vector<std::span<const MoveRecord>> jobChunks(const TQmLaserForm1 &form)
 {
     std::vector<std::span<const MoveRecord>> chunks;
     for (const auto &chunk : form.chunkList)
         chunks.emplace_back(*chunk);
     chunks.emplace_back(form.moveBuffer, static_cast<std::size_t>(form.moveCount));
-    return qm::link::encodeJob(chunks, {form.lowPower, form.highPower, form.speed}, form.jobEncoder());
+    return chunks;
+}
+
+qm::link::JobPowers jobPowers(const TQmLaserForm1 &form)
+{
+    return {form.lowPower, form.highPower, form.speed};
+}
+
+qm::jobs::JobOutcome journalOutcome(const qm::link::StreamResult &result)
+{
+    switch (result.outcome) {
+    case qm::link::StreamResult::Outcome::Whole:
+        return qm::jobs::JobOutcome::Done;
+    case qm::link::StreamResult::Outcome::Stopped:
+        return qm::jobs::JobOutcome::StoppedByOperator;
+    case qm::link::StreamResult::Outcome::Failed:
+        break;
+    }
+    return qm::jobs::JobOutcome::Failed;
+}
+
+// Streams a job that the journal keeps: the start record is on the disk
+// before the first byte goes, a progress record follows at most once a
+// second while the count moves and once more at a stop or failure, and the
+// end record is on the disk before the job's end is reported.
+qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::link::JobBytes &job,
+                                        qm::jobs::JobStart start, const qm::jobs::JobLayout &layout)
+{
+    qm::jobs::JobJournal &journal = form.jobJournal;
+    start.totalBytes = qint64(job.size());
+    if (!journal.start(start))
+        form.reportJournalFailure();
+    const auto rowAt = [&layout](std::size_t bodyHanded) {
+        return std::max(layout.rowReached(std::min(bodyHanded, layout.bodyBytes)), 0);
+    };
+
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<qint64> lastProgressAt;
+    std::size_t lastRecorded = 0;
+    const qm::link::StreamResult result = form.streamToMachine(job, [&](std::size_t handed) {
+        const qint64 now = clock.elapsed();
+        if (handed == lastRecorded || !qm::jobs::journalRecordDue(qm::jobs::JobEvent::BytesHanded, now, lastProgressAt))
+            return;
+        lastProgressAt = now;
+        lastRecorded = handed;
+        if (!journal.jobId().isEmpty())
+            journal.progress(qint64(handed), rowAt(handed));
+    });
+
+    bool written = !journal.jobId().isEmpty();
+    if (written) {
+        const int row = rowAt(result.bodySent);
+        written = (result.whole() || journal.progress(qint64(result.sent), row)) &&
+                  journal.end(journalOutcome(result), QString::fromStdString(result.reason), qint64(result.sent), row);
+        if (!written)
+            form.reportJournalFailure();
+    }
+    // A job the journal does not hold leaves nothing known to go on with.
+    form.lastJournalJob = written ? qm::jobs::readJournal(journal.filePath()).lastJob : std::nullopt;
+    form.updateResumeOffer();
+    return result;
 }
 
 qm::link::StreamResult notSent(std::size_t total, std::string reason)
@@ -137,21 +199,30 @@ void TQmLaserForm1::addSealMove(int cut, double x, double y)
     appendRecord(*this) = qm::link::moveTo(cut, originX + x, originY + y);
 }
 
-qm::link::StreamResult TQmLaserForm1::sendJob()
+qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::JournalledJob> &about)
 {
     const bool ready = encoderReady("sendJob");
     qm::link::JobBytes job;
+    const std::size_t records = chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount);
     if (ready) {
-        job = encodeJob(*this);
+        job = qm::link::encodeJob(jobChunks(*this), jobPowers(*this), jobEncoder());
         processOpen = 1;
     }
     // The job's records are spent either way, and freed before the stream.
     chunkList.clear();
     chunkList.shrink_to_fit();
-    return ready ? streamToMachine(job) : notSent(0, "QmParam.dll not bound");
+    if (!ready)
+        return notSent(0, "QmParam.dll not bound");
+    if (!about)
+        return streamToMachine(job);
+    // Where its rows begin, read back from its bytes.
+    return streamJournalled(
+        *this, job, about->start,
+        qm::jobs::jobLayout(about->rows, qm::jobs::recordOffsets(job.body, records), job.tail.size()));
 }
 
-qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &job)
+qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &job,
+                                                      const std::function<void(std::size_t handed)> &handed)
 {
     if (jobRunning)
         return notSent(job.size(), "another job is running");
@@ -179,7 +250,10 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
     QTimer progress;
     progress.setInterval(50);
     QObject::connect(&progress, &QTimer::timeout, this, [&] {
-        showProgress(*ProgressBar1, control.handed.load(), job.size());
+        const std::size_t handedSoFar = control.handed.load();
+        showProgress(*ProgressBar1, handedSoFar, job.size());
+        if (handed)
+            handed(handedSoFar);
         if (done)
             waiting.quit();
     });
@@ -219,12 +293,7 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
     addLog(line);
     // Nothing more may be engraved by itself until the operator has looked
     // at the machine, after a restart too.
-    const bool wasAutomatic = RadioButton1->isChecked();
-    if (wasAutomatic) {
-        RadioButton2->setChecked(true);
-        addLog(QStringLiteral("Automatic mode switched off"));
-        saveSettingsOrReport();
-    }
+    const bool wasAutomatic = switchToManualMode();
     if (result.outcome == qm::link::StreamResult::Outcome::Stopped)
         return;  // the operator knows
     QString text = QString::fromUtf8("雕刻未完成：%1").arg(line);
@@ -233,6 +302,16 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
     if (wasAutomatic)
         text += QString::fromUtf8("\n已切換為手動模式，請檢查雕刻機後再開始。");
     qm::app::showError(this, text);
+}
+
+bool TQmLaserForm1::switchToManualMode()
+{
+    if (!RadioButton1->isChecked())
+        return false;
+    RadioButton2->setChecked(true);
+    addLog(QStringLiteral("Automatic mode switched off"));
+    saveSettingsOrReport();
+    return true;
 }
 
 void TQmLaserForm1::showJobControls(bool running)
@@ -249,9 +328,17 @@ void TQmLaserForm1::showJobControls(bool running)
     for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})
         page->setEnabled(!running);
     ProgressBar1->setTextVisible(running);
-    const int fullWidth = StopButton->geometry().right() + 1 - ProgressBar1->x();
-    ProgressBar1->resize(running ? StopButton->x() - 8 - ProgressBar1->x() : fullWidth, ProgressBar1->height());
     StopButton->setVisible(running);
+    if (running)
+        ResumeButton->hide();
+    fitProgressBar();
+}
+
+void TQmLaserForm1::fitProgressBar()
+{
+    const bool buttonBeside = !StopButton->isHidden() || !ResumeButton->isHidden();
+    const int fullWidth = StopButton->geometry().right() + 1 - ProgressBar1->x();
+    ProgressBar1->resize(buttonBeside ? StopButton->x() - 8 - ProgressBar1->x() : fullWidth, ProgressBar1->height());
 }
 
 void TQmLaserForm1::StopButtonClick()

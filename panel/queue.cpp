@@ -106,6 +106,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
     // longer stands.
     form.currentFile.clear();
     form.Button4->hide();
+    form.updateResumeOffer();
 
     using Outcome = TQmLaserForm1::SealJobOutcome;
     switch (outcome) {
@@ -218,6 +219,7 @@ void TQmLaserForm1::FormActivate()
     for (QLabel *thumb : thumbImages)
         thumb->hide();
     Button4->hide();
+    updateResumeOffer();
     // In automatic mode the row stays hidden, and a job waiting in its prompt
     // keeps the queue busy.
     if (RadioButton1->isChecked())
@@ -267,6 +269,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
     updateOrigin();
     Button4->show();
     Button1->hide();
+    updateResumeOffer();
 }
 
 // The pop-up menu stays open while the timer ticks; a refresh meanwhile may
@@ -305,10 +308,12 @@ void TQmLaserForm1::RadioButton1Click()
 {
     autoMode = 1;
     settingsDirty = true;
+    updateResumeOffer();
 }
 
 void TQmLaserForm1::RadioButton2Click()
 {
     autoMode = 0;
     settingsDirty = true;
+    updateResumeOffer();
 }

@@ -442,19 +442,19 @@ std::vector<Move> moves(const Decoded &decoded)
         switch (p.command) {
         case Command::TravelMove:
             if (next && next->command == Command::Dwell) {
-                result.push_back({2, p.x, p.y, next->value});
+                result.push_back({2, p.x, p.y, next->value, p.offset});
                 ++k;
             } else {
-                result.push_back({0, p.x, p.y, 0});
+                result.push_back({0, p.x, p.y, 0, p.offset});
             }
             break;
         case Command::CutMove:
-            result.push_back({1, p.x, p.y, 0});
+            result.push_back({1, p.x, p.y, 0, p.offset});
             break;
         case Command::PowerLevel:
         case Command::PowerLevelAlt:
             if (next && next->command == Command::CutMove) {
-                result.push_back({p.command == Command::PowerLevel ? 3 : 4, next->x, next->y, p.value});
+                result.push_back({p.command == Command::PowerLevel ? 3 : 4, next->x, next->y, p.value, p.offset});
                 ++k;
             }
             break;

@@ -114,6 +114,7 @@ struct Move {
     int kind = 0;        // a MoveKind value: Travel 0, Cut 1, Dot 2, PowerCut 3, PowerCutAlt 4
     int32_t x = 0, y = 0;  // micrometres
     int32_t level = 0;   // PowerCut(Alt): 1/64 level steps; Dot: dwell in millionths
+    std::size_t offset = 0;  // of its first packet in the stream
 };
 std::vector<Move> moves(const Decoded &decoded);
 

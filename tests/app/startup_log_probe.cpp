@@ -15,7 +15,8 @@
 int main(int argc, char **argv)
 {
     // Never the user's own settings or folders.
-    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") || qEnvironmentVariableIsEmpty("QMLASER_DRIVE_C"))
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") || qEnvironmentVariableIsEmpty("XDG_DATA_HOME") ||
+        qEnvironmentVariableIsEmpty("QMLASER_DRIVE_C"))
         qmtest::usePrivateEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

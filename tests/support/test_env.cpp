@@ -22,10 +22,11 @@ public:
             throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
         const std::filesystem::path base(path_);
-        for (const char *sub : {"home", "config", "drive_c"})
+        for (const char *sub : {"home", "config", "data", "drive_c"})
             std::filesystem::create_directories(base / sub);
         setenv("HOME", (base / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);  // the job journal
         setenv("QMLASER_DRIVE_C", (base / "drive_c").c_str(), 1);
     }
     ~PrivateRoot()
@@ -58,6 +59,11 @@ std::string driveRoot()
 std::string configRoot()
 {
     return usePrivateEnvironment() + "/config";
+}
+
+std::string dataRoot()
+{
+    return usePrivateEnvironment() + "/data";
 }
 
 }  // namespace qmtest

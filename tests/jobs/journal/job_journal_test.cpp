@@ -135,6 +135,42 @@ TEST_F(JobJournalTest, AJobWithoutEndIsUnfinishedAtItsLastProgress)
     EXPECT_EQ(job.start.totalBytes, 48000);
 }
 
+// A resumed job says where it begins and which job it goes on with; a job
+// that an earlier run left open is ended as cut short at its last count,
+// after which it is no longer unfinished but still not whole.
+TEST_F(JobJournalTest, AResumedJobAndAJobCutShortReadBack)
+{
+    JobJournal journal(path);
+    ASSERT_TRUE(journal.start(sealJob()));
+    const QString first = journal.jobId();
+    ASSERT_TRUE(journal.progress(1920, 10));
+    EXPECT_TRUE(lastJob(path).start.continuesJob.isEmpty()) << "a job from its first row continues nothing";
+    EXPECT_EQ(lastJob(path).start.firstRow, 0);
+
+    // The next run finds it open.
+    JobJournal nextRun(path);
+    const JournalJob cutShort = lastJob(path);
+    ASSERT_TRUE(nextRun.endCutShort(cutShort)) << text(nextRun.error());
+    const JournalJob told = lastJob(path);
+    EXPECT_EQ(told.id, first);
+    EXPECT_FALSE(told.unfinished());
+    EXPECT_FALSE(told.endedWhole());
+    EXPECT_EQ(told.outcome, JobOutcome::CutShort);
+    EXPECT_EQ(told.bytesHanded, 1920);
+    EXPECT_EQ(told.row, 10);
+
+    JobStart resumed = sealJob();
+    resumed.firstRow = 10;
+    resumed.continuesJob = first;
+    ASSERT_TRUE(nextRun.start(resumed));
+    EXPECT_FALSE(nextRun.endCutShort(lastJob(path))) << "not while a job of its own is open";
+    ASSERT_TRUE(nextRun.end(JobOutcome::Done, {}, 30000, 239));
+    const JournalJob done = lastJob(path);
+    EXPECT_EQ(done.start.firstRow, 10);
+    EXPECT_EQ(done.start.continuesJob, first);
+    EXPECT_TRUE(done.endedWhole());
+}
+
 TEST_F(JobJournalTest, ATornLastLineIsSkippedAndTheNextRecordStartsAFreshLine)
 {
     // Power lost mid-record: the record is cut anywhere, at worst just before

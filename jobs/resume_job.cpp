@@ -1,0 +1,313 @@
+// The job journal in the window, and going on with a seal whose job did not
+// end whole: the 續刻 button, the checks and the question before it, the
+// start-up's account of a job the program did not see to its end.
+#include "app/qmlaserform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+
+#include <optional>
+#include <utility>
+
+#include "app/platform.h"
+#include "app/window_platform.h"
+#include "burn_preview.h"
+#include "jobs/demo_seal_drawing.h"
+#include "jobs/raster_job.h"
+#include "jobs/resume_dialog.h"
+#include "link/job_encoding.h"
+#include "panel/input_folders.h"
+
+namespace {
+
+using qm::jobs::JobKind;
+using qm::jobs::JournalJob;
+
+// The seal that the shown start button would engrave, and its content.
+struct SealOnOffer {
+    JobKind kind = JobKind::SealImage;
+    QString path;  // the seal image file; empty for the demo seal
+    QString content;
+};
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString subjectOf(const SealOnOffer &seal)
+{
+    return seal.kind == JobKind::DemoSeal ? QString::fromUtf8("展示印章") : shown(seal.path);
+}
+
+// The selected seal image (its start button shows) or the demo seal, when
+// the journal's last job can go on with it.
+std::optional<SealOnOffer> resumableSeal(const TQmLaserForm1 &form)
+{
+    if (!form.lastJournalJob)
+        return std::nullopt;
+    const JournalJob &last = *form.lastJournalJob;
+    // Whether the journal's job could go on at all, before a file is read.
+    if (!qm::jobs::canResume(last, last.start.kind, last.start.sealSha256))
+        return std::nullopt;
+    SealOnOffer seal;
+    if (!form.Button4->isHidden() && !form.currentFile.isEmpty() && last.start.kind == JobKind::SealImage) {
+        seal = {JobKind::SealImage, form.currentFile, qm::jobs::fileSha256(form.currentFile)};
+    } else if (!form.Button1->isHidden() && last.start.kind == JobKind::DemoSeal) {
+        seal = {JobKind::DemoSeal, QString(), qm::jobs::imageSha256(qm::jobs::demoSealBitmap())};
+    } else {
+        return std::nullopt;
+    }
+    if (!qm::jobs::canResume(last, seal.kind, seal.content))
+        return std::nullopt;
+    return seal;
+}
+
+// The whole raster job of the seal as it would be built now, or why not.
+qm::jobs::RasterJob rasterJobOf(const SealOnOffer &seal, const TQmLaserForm1 &form,
+                                const qm::jobs::JobSettings &settings, QString &refusal)
+{
+    if (seal.kind == JobKind::DemoSeal)
+        return qm::jobs::demoSealJob(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, settings);
+    qm::jobs::SealImage image = qm::jobs::loadSealImage(seal.path);
+    if (!image.ok()) {
+        refusal = image.error;
+        return {};
+    }
+    qm::jobs::RasterJob raster = qm::jobs::sealImageJob(image.bits, image.header, settings,
+                                                        int64_t(QImageReader::allocationLimit()) << 20);
+    refusal = raster.plan.error;
+    return raster;
+}
+
+qm::jobs::SettingWords settingWords(const TQmLaserForm1 &form)
+{
+    qm::jobs::SettingWords words;
+    for (const QRadioButton *mode : {form.RadioButton12, form.RadioButton13, form.RadioButton14})
+        words.carvingModes << mode->text();
+    for (const QRadioButton *point : form.positionRadios)
+        words.jigPoints << point->text();
+    return words;
+}
+
+// Where the seal image of a job is now: where the job read it, or the queue
+// file that holds the same content.
+QString sealFileNow(const JournalJob &job)
+{
+    if (job.start.kind != JobKind::SealImage || job.start.sealSha256.isEmpty())
+        return {};
+    if (QFileInfo(job.start.sealFile).isFile() && qm::jobs::fileSha256(job.start.sealFile) == job.start.sealSha256)
+        return job.start.sealFile;
+    const QDir queue(qm::app::mapFixedPath(qm::panel::kArrivalFolder));
+    for (const QString &name : qm::panel::findPlainFiles(queue.path(), qm::panel::kQueuePattern)) {
+        if (qm::jobs::fileSha256(queue.filePath(name)) == job.start.sealSha256)
+            return queue.filePath(name);
+    }
+    return {};
+}
+
+// A seal's job made ready to go on: its raster as it is built now, and the
+// question of the row; or why it cannot go on.
+struct ResumePlan {
+    qm::jobs::RasterJob raster;
+    qm::jobs::ResumeQuestion question;
+    QString refusal;     // for the operator; empty when the job can go on
+    QString refusalLog;  // the same for the log
+};
+
+ResumePlan refused(QString log, QString reason)
+{
+    ResumePlan plan;
+    plan.refusalLog = std::move(log);
+    plan.refusal = std::move(reason);
+    return plan;
+}
+
+// The whole job as it would be built now must be the one cut short: the
+// same settings and origin, and the same bytes from the row it began at.
+ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm::jobs::JobSettings &settings,
+                      const TQmLaserForm1 &form)
+{
+    ResumePlan plan;
+    QString unusable;
+    plan.raster = rasterJobOf(seal, form, settings, unusable);
+    if (!unusable.isEmpty())
+        return refused(shown(seal.path), unusable);
+    const qm::jobs::JobRecords whole = qm::jobs::rasterJobRecords(plan.raster, settings);
+    const qm::jobs::JobGeometry &g = whole.geometry;
+    qm::jobs::JobStart now;
+    now.kind = seal.kind;
+    now.settings = qm::jobs::rasterJobSettings(seal.kind, settings, g.sealWidth, g.sealHeight);
+    now.originXmm = g.originX;
+    now.originYmm = g.originY;
+    const std::vector<qm::jobs::SettingChange> changes = qm::jobs::settingChanges(last.start, now, settingWords(form));
+    if (!changes.empty()) {
+        QStringList lines, logLines;
+        for (const qm::jobs::SettingChange &change : changes) {
+            lines << change.text();
+            logLines << change.logText();
+        }
+        return refused(logLines.join(QStringLiteral(", ")),
+                       QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
+    }
+
+    const qm::link::JobBytes bytes = qm::link::encodeJob(
+        qm::link::recordChunks(whole.records), {settings.lowPower, settings.highPower, settings.speed},
+        form.jobEncoder());
+    const qm::jobs::JobLayout layout = qm::jobs::jobLayout(
+        whole.rows, qm::jobs::recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
+    const qint64 bytesThen = last.start.totalBytes;
+    const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
+    if (!layout.hasRows() || bytesNow != bytesThen)
+        return refused(
+            QStringLiteral("the job built now has %1 bytes, the one cut short had %2").arg(bytesNow).arg(bytesThen),
+            QString::fromUtf8("現在的雕刻與中斷的雕刻不同（%1 位元組，當時 %2 位元組）。").arg(bytesNow).arg(bytesThen));
+
+    // The burn preview of the whole job, on which the question shows the
+    // rows already sent apart.
+    std::vector<uint8_t> wholeBytes = bytes.body;
+    wholeBytes.insert(wholeBytes.end(), bytes.tail.begin(), bytes.tail.end());
+    qm::jobs::ResumeQuestion &question = plan.question;
+    question.subject = subjectOf(seal);
+    question.howFar = qm::jobs::howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
+    question.proposedRow = qm::jobs::proposedResumeRow(last, layout);
+    question.totalRows = g.rasterHeight;
+    question.preview = qmwire::renderBurnPreview(
+        wholeBytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+    question.bytesFrom = [layout](int row) { return uint64_t(layout.fromRow(row).totalBytes()); };
+    return plan;
+}
+
+}  // namespace
+
+void TQmLaserForm1::buildResumeButton()
+{
+    // Where Stop shows during a job, which it never shares the place with.
+    ResumeButton = new QPushButton(QString::fromUtf8("續刻"), this);
+    ResumeButton->setObjectName(QStringLiteral("ResumeButton"));
+    ResumeButton->setFont(StopButton->font());
+    ResumeButton->setGeometry(StopButton->geometry());
+    ResumeButton->hide();
+}
+
+void TQmLaserForm1::connectResumeButton()
+{
+    connect(ResumeButton, &QPushButton::clicked, this, &TQmLaserForm1::ResumeButtonClick);
+}
+
+void TQmLaserForm1::updateResumeOffer()
+{
+    // Going on is the operator's choice, made in manual mode.
+    const bool manual = !RadioButton1->isChecked();
+    ResumeButton->setVisible(manual && !jobRunning && resumableSeal(*this).has_value());
+    fitProgressBar();
+}
+
+void TQmLaserForm1::reportJournalFailure()
+{
+    const QString error = jobJournal.error();
+    addLog(error);
+    if (std::exchange(journalFailureShown, true))
+        return;
+    qm::app::showError(this, QString::fromUtf8("無法寫入雕刻記錄，雕刻中斷時將無法續刻：\n%1").arg(error));
+}
+
+void TQmLaserForm1::ResumeButtonClick()
+{
+    if (jobRunning || !encoderReady("resumed job"))
+        return;
+    // A message box inside the job runs the event loop: no queue tick may
+    // start a second job meanwhile.
+    const QScopedValueRollback<int> busy(queueBusy, 1);
+    const std::optional<SealOnOffer> seal = resumableSeal(*this);
+    if (!seal) {
+        updateResumeOffer();
+        return;
+    }
+    const JournalJob last = *lastJournalJob;
+    const qm::jobs::JobSettings settings = jobSettings();
+    ResumePlan plan = planResume(*seal, last, settings, *this);
+    if (!plan.refusal.isEmpty()) {
+        addLog(QStringLiteral("Resume refused: %1").arg(plan.refusalLog));
+        qm::app::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(subjectOf(*seal), plan.refusal));
+        return;
+    }
+    const std::optional<int> fromRow = qm::jobs::askResumeRow(this, std::exchange(plan.question, {}));
+    if (!fromRow || jobRunning)
+        return;
+
+    // The seal's bits and the grade map go once the records are built.
+    qm::jobs::JournalledJob about =
+        buildRasterRecords(std::exchange(plan.raster, {}), settings, seal->kind, *fromRow);
+    about.start.sealFile = seal->path;
+    about.start.sealSha256 = seal->content;
+    about.start.continuesJob = last.id;
+    addLog(QStringLiteral("Job resumed from row %1 of %2: %3")
+               .arg(*fromRow + 1)
+               .arg(about.start.totalRows)
+               .arg(seal->kind == JobKind::DemoSeal ? QStringLiteral("demo seal") : shown(seal->path)));
+    const qm::link::StreamResult sent = sendJob(about);
+    if (seal->kind == JobKind::SealImage)
+        saveSettingsOrReport();  // as after any seal image job
+    if (!sent.whole()) {
+        reportUnfinishedJob(sent, seal->path);
+        return;
+    }
+    if (seal->kind == JobKind::DemoSeal)
+        return;
+    // The seal is whole now: its image goes as after a whole job.
+    QFile::remove(seal->path);
+    if (currentFile == seal->path)
+        currentFile.clear();
+    FormActivate();
+}
+
+QStringList TQmLaserForm1::queueArrivalsOfUnfinishedJob()
+{
+    const qm::jobs::JournalState journal = qm::jobs::readJournal(jobJournal.filePath());
+    if (!journal.error.isEmpty())
+        addLog(journal.error);
+    lastJournalJob = journal.lastJob;
+    QStringList keptInPlace;
+    if (!lastJournalJob || lastJournalJob->endedWhole() || lastJournalJob->start.kind != JobKind::SealImage ||
+        lastJournalJob->start.sealSha256.isEmpty())
+        return keptInPlace;
+    const QDir folder(qm::app::mapFixedPath(qm::panel::kArrivalFolder));
+    for (const QString &name : qm::panel::findPlainFiles(folder.path(), qm::panel::kArrivalPattern)) {
+        const QString path = folder.filePath(name);
+        if (qm::jobs::fileSha256(path) != lastJournalJob->start.sealSha256)
+            continue;
+        // As the next tick of manual mode would take it in.
+        const QString queued = folder.filePath(qm::panel::queueNameForArrival(name));
+        QString error;
+        if (qm::panel::moveWithoutOverwrite(path, queued, &error)) {
+            addLog(QStringLiteral("Seal image of an unfinished job kept in the queue: %1").arg(shown(queued)));
+        } else {
+            keptInPlace << path;
+            addLog(QStringLiteral("Seal image of an unfinished job left in place: %1 (%2)").arg(shown(path), error));
+        }
+    }
+    return keptInPlace;
+}
+
+void TQmLaserForm1::reportJobCutShort()
+{
+    if (lastJournalJob && lastJournalJob->unfinished()) {
+        const JournalJob job = *lastJournalJob;
+        const QString fileNow = sealFileNow(job);
+        addLog(qm::jobs::cutShortLogLine(job, fileNow));
+        // Nothing new may be carved onto the half-carved blank before the
+        // operator has looked at the jig.
+        const bool switchedOff = switchToManualMode();
+        qm::app::showError(this, qm::jobs::cutShortBoxText(job, fileNow, switchedOff));
+        if (!jobJournal.endCutShort(job))
+            reportJournalFailure();
+        lastJournalJob = qm::jobs::readJournal(jobJournal.filePath()).lastJob;
+    }
+    updateResumeOffer();
+}
