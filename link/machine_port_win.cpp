@@ -42,8 +42,9 @@ DWORD writeWaitMs(std::size_t count)
 }
 
 // 8 data bits, no parity, one stop bit, no flow control of either kind, the
-// modem lines raised; binary, and no stop of the line on an error.
-void setMachineLine(DCB &line, int baudRate)
+// modem lines raised when the device has them; binary, and no stop of the
+// line on an error.
+void setMachineLine(DCB &line, int baudRate, bool modemLines)
 {
     line.BaudRate = static_cast<DWORD>(baudRate);
     line.ByteSize = 8;
@@ -53,8 +54,8 @@ void setMachineLine(DCB &line, int baudRate)
     line.fParity = FALSE;
     line.fOutxCtsFlow = FALSE;
     line.fOutxDsrFlow = FALSE;
-    line.fDtrControl = DTR_CONTROL_ENABLE;
-    line.fRtsControl = RTS_CONTROL_ENABLE;
+    line.fDtrControl = modemLines ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    line.fRtsControl = modemLines ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     line.fDsrSensitivity = FALSE;
     line.fOutX = FALSE;
     line.fInX = FALSE;
@@ -90,9 +91,14 @@ bool MachinePort::openForMachine(int baudRate)
     line.DCBlength = sizeof(line);
     if (!::GetCommState(device->handle, &line))
         return false;
-    setMachineLine(line, baudRate);
-    if (!::SetCommState(device->handle, &line))
-        return false;
+    // A device without modem lines (a pseudo-terminal under Wine) refuses to
+    // raise them, which is no reason to fail: it gets the line without them.
+    setMachineLine(line, baudRate, true);
+    if (!::SetCommState(device->handle, &line)) {
+        setMachineLine(line, baudRate, false);
+        if (!::SetCommState(device->handle, &line))
+            return false;
+    }
     // No time-outs of the driver's: a write waits in write() as the line needs.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
