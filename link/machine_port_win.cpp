@@ -83,14 +83,20 @@ bool MachinePort::openForMachine(int baudRate)
     // "COM10" and above open only by their device path; "COM1" does too.
     const std::wstring path = L"\\\\.\\" + device_.toStdWString();
     auto device = std::make_unique<Device>();
-    device->handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
-                                   nullptr);
+    // Read access too, as serial ports are opened: a driver may want it to
+    // get or set the line (Wine's does), though nothing is ever read.
+    device->handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OVERLAPPED, nullptr);
     if (device->handle == INVALID_HANDLE_VALUE)
         return false;
+    // Every field that matters is set below; a device whose present state
+    // cannot be read (a pseudo-terminal under Wine) starts from none.
     DCB line{};
     line.DCBlength = sizeof(line);
-    if (!::GetCommState(device->handle, &line))
-        return false;
+    if (!::GetCommState(device->handle, &line)) {
+        line = DCB{};
+        line.DCBlength = sizeof(line);
+    }
     // A device without modem lines (a pseudo-terminal under Wine) refuses to
     // raise them, which is no reason to fail: it gets the line without them.
     setMachineLine(line, baudRate, true);

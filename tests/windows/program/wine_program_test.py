@@ -3,8 +3,7 @@
 display: the first start on an empty registry, a seal image that arrives in
 automatic mode and reaches the machine (a pseudo-terminal linked as COM5,
 read at the line's 1920 bytes a second) byte for byte as the Linux program
-sends it, the machine going away in mid-job (these two are skipped until the
-program opens COM5 under Wine), and the installer.
+sends it, the machine going away in mid-job, and the installer.
 
 Paths come from the environment (see Config); ctest sets them."""
 
@@ -409,8 +408,6 @@ class WindowsProgram(unittest.TestCase):
         self.close_program(process)
         self.assertEqual(self.wine.settings()["Speed"], ("dword", 37))
 
-    @unittest.skip("under Wine the program cannot open COM5 linked to a pseudo-terminal yet: "
-                   "the job ends with 'the port cannot be opened'")
     def test_2_an_automatic_arrival_reaches_the_machine_as_linux_sends_it(self):
         expected = self.linux_job_bytes()
         self.assertGreater(len(expected), 20000)
@@ -440,7 +437,6 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(stored["Auto Mode"], ("dword", 1))
         self.assertEqual(stored["Serial Port"], ("dword", 4))
 
-    @unittest.skip("needs the machine on COM5, as test_2")
     def test_3_the_machine_going_away_mid_job_keeps_the_file_and_ends_automatic_mode(self):
         total = len(self.linux_job_bytes())
         self.clear_arrivals(self.wine.drive_c)
