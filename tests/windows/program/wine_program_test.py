@@ -486,6 +486,15 @@ class WindowsProgram(unittest.TestCase):
         self.assertEqual(process.returncode, 0)
         self.assertTrue(fresh.settings(), "the program stored no settings")
 
+        # The uninstaller copies itself away and goes on from there, as it
+        # must to delete itself: the files go a moment after it returns.
+        result = fresh.run(str(installed / "Uninstall.exe"), "/S", timeout=300)
+        self.assertEqual(result.returncode, 0)
+        wait_until(lambda: not installed.exists() or not any(installed.rglob("*")), 60,
+                   "the uninstaller to remove the installed files")
+        self.assertTrue(fresh.settings(), "the uninstaller removed the operator's settings")
+        self.assertFalse(list(fresh.drive_c.rglob("QmLaser.lnk")))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
