@@ -1,6 +1,6 @@
 // The controls of the main window at their design places, and the one place
 // where their events are wired to the handlers.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -33,10 +33,10 @@
 #include <algorithm>
 
 #include "app/platform.h"
-#include "app/window_platform.h"
-#include "link/machine_port.h"
+#include "app/form_platform.h"
+#include "link/form_machine_port.h"
 #include "link/port_list.h"
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
 
 namespace {
 
@@ -402,14 +402,14 @@ void TQmLaserForm1::buildControls()
 
     const int positionX[3] = {24, 120, 216};
     const int positionY[3] = {24, 60, 96};
-    const char *const positionCaptions[qm::panel::kJigPoints] = {
+    const char *const positionCaptions[qm::jobs::kJigPoints] = {
         "左上角", "上中心", "右上角", "左中心", "正中心", "右中心", "左下角", "下中心", "下上角"};
-    for (int i = 0; i < qm::panel::kJigPoints; ++i) {
+    for (int i = 0; i < qm::jobs::kJigPoints; ++i) {
         positionRadios[i] = makeRadio(TabSheet3, QString::fromUtf8(positionCaptions[i]),
                                       positionX[i % 3], positionY[i / 3], 70, 17);
         positionRadios[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 3));
     }
-    positionRadios[qm::panel::kDefaultJigPoint]->setChecked(true);  // "正中心", checked in the design
+    positionRadios[qm::jobs::kDefaultJigPoint]->setChecked(true);  // "正中心", checked in the design
     RadioButton3 = positionRadios[0]; RadioButton4 = positionRadios[1]; RadioButton5 = positionRadios[2];
     RadioButton6 = positionRadios[3]; RadioButton7 = positionRadios[4]; RadioButton8 = positionRadios[5];
     RadioButton9 = positionRadios[6]; RadioButton10 = positionRadios[7]; RadioButton11 = positionRadios[8];

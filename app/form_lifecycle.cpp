@@ -1,6 +1,6 @@
 // Construction and destruction of the main window, the log, the binding of
 // the encoder library and the sweep of stale arrivals.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QLabel>
 #include <QLibrary>
@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "app/platform.h"
-#include "app/stale_arrivals.h"
-#include "link/machine_port.h"
+#include "panel/file_sweep.h"
+#include "link/form_machine_port.h"
 #include "panel/input_folders.h"
 
 TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
@@ -115,9 +115,9 @@ void TQmLaserForm1::removeStaleArrivals()
     // into the queue, or stays where it is.
     const QStringList kept = queueArrivalsOfUnfinishedJob();
     const auto removeUnlessKept = [&kept](const QString &path, QString *error) {
-        return kept.contains(path) || qm::app::removeFile(path, error);
+        return kept.contains(path) || qm::panel::removeFile(path, error);
     };
     const QString folder = qm::app::mapFixedPath(qm::panel::kArrivalFolder);
-    for (const QString &line : qm::app::removeMatchingFiles(folder, qm::panel::kArrivalPattern, removeUnlessKept))
+    for (const QString &line : qm::panel::removeMatchingFiles(folder, qm::panel::kArrivalPattern, removeUnlessKept))
         addLog(line);
 }

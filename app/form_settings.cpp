@@ -1,6 +1,6 @@
 // The stored machine settings in the main window: loading them into the
 // fields and controls at start, saving them at the end of a job and at exit.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,18 +11,18 @@
 
 #include <algorithm>
 
-#include "app/machine_settings.h"
+#include "panel/machine_settings.h"
 #include "app/number_text.h"
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 #include "app/settings_store.h"
 #include "link/port_list.h"
 #include "panel/field_limits.h"
 
 namespace {
 
-qm::app::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
+qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 {
-    qm::app::MachineSettings settings;
+    qm::panel::MachineSettings settings;
     settings.autoMode = form.autoMode;
     settings.serialPort = form.serialPortIndex;
     settings.positionType = form.positionType;
@@ -65,12 +65,12 @@ void TQmLaserForm1::loadSettings()
 {
     qm::app::SettingsStore store;
     store.beginBatch();  // the defaults of missing values are stored together
-    const qm::app::MachineSettings stored = qm::app::readMachineSettings(store);
+    const qm::panel::MachineSettings stored = qm::panel::readMachineSettings(store);
     store.commitBatch();
 
     autoMode = stored.autoMode;
     serialPortIndex = stored.serialPort;
-    positionType = qm::app::repairPositionType(stored.positionType);
+    positionType = qm::panel::repairPositionType(stored.positionType);
     sealSize = stored.sealSize;
     speed = stored.speed;
     highPower = stored.highPower;
@@ -92,7 +92,7 @@ void TQmLaserForm1::loadSettings()
     Edit2->setText(qm::app::formatFixed2(refY));
 
     // The stored values stay as they are until the next save writes these.
-    const qm::app::SlopePowers powers = qm::app::repairSlopePowers(power255, power100);
+    const qm::panel::SlopePowers powers = qm::panel::repairSlopePowers(power255, power100);
     power255 = powers.power255;
     power100 = powers.power100;
 
@@ -126,7 +126,7 @@ void TQmLaserForm1::saveSettings()
     if (settingsDirty) {
         qm::app::SettingsStore store;
         store.beginBatch();  // the file holds the old settings or the new, never a mixture
-        qm::app::writeMachineSettings(store, storedSettingsOf(*this));
+        qm::panel::writeMachineSettings(store, storedSettingsOf(*this));
         store.commitBatch();
         settingsDirty = false;
     }

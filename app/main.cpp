@@ -1,7 +1,7 @@
 // Program entry.
 #include <QApplication>
 
-#include "app/program.h"
+#include "app/form_program.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,7 +1,7 @@
 // The few platform facilities that Qt does not cover as the window design
 // names them: fixed Windows folders, COM port names, font fallbacks and
 // library loading. Widget-free: the message boxes are in
-// app/window_platform.h.
+// app/form_platform.h.
 #pragma once
 
 #include <QFont>

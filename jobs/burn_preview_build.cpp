@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 
 namespace qm::jobs {
 
@@ -74,9 +74,8 @@ PreviewResult buildBurnPreview(const PreviewRequest &request)
     result.geometry = job.geometry;
     const std::vector<uint8_t> bytes = encodeJob(job.records, request.settings, request.encoder);
     result.bytes = bytes.size();
-    const JobGeometry &g = job.geometry;
-    result.preview = qmwire::renderBurnPreview(
-        bytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+    const qmwire::RasterGeometry &g = job.geometry;
+    result.preview = qmwire::renderBurnPreview(bytes, g);
     result.shown = fitPreview(result.preview, request.viewSize);
     return result;
 }

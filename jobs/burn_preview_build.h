@@ -27,7 +27,7 @@ struct PreviewRequest {
 };
 
 struct PreviewResult {
-    JobGeometry geometry;
+    qmwire::RasterGeometry geometry;
     QImage preview;     // the raster with its outline, one image pixel a raster pixel
     QImage shown;       // preview fitted into the view size, its aspect kept
     uint64_t bytes = 0; // of the encoded job

@@ -15,19 +15,13 @@
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_job_plan.h"
 #include "link/job_encoding.h"
+#include "wire/raster_geometry.h"
 
 namespace qm::jobs {
 
-// Where the raster lies on the machine.
-struct JobGeometry {
-    double originX = 0, originY = 0;       // top-left corner, mm
-    double sealWidth = 0, sealHeight = 0;  // mm the raster spans
-    int rasterWidth = 0, rasterHeight = 0; // pixels
-};
-
 // A job's move records, in the order they are sent.
 struct JobRecords {
-    JobGeometry geometry;
+    qmwire::RasterGeometry geometry;
     std::vector<MoveRecord> records;
     std::vector<RowStart> rows;  // where each engraved row begins among them
     QString note;   // a log line when the settings could not be followed as they stand

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace qm::jobs {
 

@@ -5,6 +5,7 @@
 
 #include "app/number_text.h"
 #include "jobs/grade_map.h"
+#include "jobs/seal_geometry.h"
 
 namespace qm::jobs {
 
@@ -94,6 +95,18 @@ SealJobPlan planDemoSealJob(int width, int height, double sealWidth, double seal
     plan.sealWidth = sealWidth;
     plan.sealHeight = sealHeight;
     return plan;
+}
+
+qmwire::RasterGeometry rasterGeometry(const SealJobPlan &plan, const JobSettings &settings)
+{
+    const QPointF origin = sealOrigin(settings.positionType, {settings.referenceX, settings.referenceY},
+                                      {plan.sealWidth, plan.sealHeight});
+    return {.originX = origin.x(),
+            .originY = origin.y(),
+            .sealWidth = plan.sealWidth,
+            .sealHeight = plan.sealHeight,
+            .rasterWidth = plan.rasterWidth,
+            .rasterHeight = plan.rasterHeight};
 }
 
 }  // namespace qm::jobs

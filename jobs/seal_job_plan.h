@@ -9,7 +9,8 @@
 #include <optional>
 
 #include "jobs/seal_bitmap.h"
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
+#include "wire/raster_geometry.h"
 
 namespace qm::jobs {
 
@@ -30,7 +31,7 @@ struct JobSettings {
     int lowPower = 0, highPower = 0;  // percent
     int speed = 0;
     int power255 = 0, power100 = 0;   // slope power at the floor and at the ridge, percent
-    int positionType = panel::kDefaultJigPoint;  // the seal point the fixture holds
+    int positionType = jobs::kDefaultJigPoint;  // the seal point the fixture holds
     double referenceX = 0, referenceY = 0;  // where that point lies, mm
     bool operator==(const JobSettings &) const = default;
 };
@@ -62,5 +63,10 @@ constexpr int kDemoGradeSteps = 10;
 // seal size (mm) in every mode.
 SealJobPlan planDemoSealJob(int width, int height, double sealWidth, double sealHeight,
                             const JobSettings &settings);
+
+// Where the plan's raster lies on the machine: the seal placed by its jig
+// point at the reference point of the settings. Built once a job; the moves,
+// the window's fields and the burn preview all take it from here.
+qmwire::RasterGeometry rasterGeometry(const SealJobPlan &plan, const JobSettings &settings);
 
 }  // namespace qm::jobs

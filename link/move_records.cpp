@@ -31,9 +31,4 @@ std::array<MoveRecord, 5> outline(double originX, double originY, double width, 
             moveTo(1, originX, bottom), moveTo(1, originX, originY)};
 }
 
-double pixelToMachine(int pixel, double sealSize, int bitmapSize, double origin)
-{
-    return pixel * sealSize / bitmapSize + origin;
-}
-
 }  // namespace qm::link

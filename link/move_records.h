@@ -1,6 +1,6 @@
 // The arithmetic of the motion stream, free of any window: the records of a
-// job's framing and of the direct motion commands, pixel-to-machine mapping,
-// and the chunk bookkeeping of the move buffer.
+// job's framing and of the direct motion commands, and the chunk
+// bookkeeping of the move buffer.
 #pragma once
 
 #include "QmParam.h"
@@ -26,11 +26,6 @@ MoveRecord dotAt(double x, double y, double dwell);
 // The seal outline: travel to the top-left corner, then cut clockwise (as the
 // image is seen) around the width x height rectangle back to it.
 std::array<MoveRecord, 5> outline(double originX, double originY, double width, double height);
-
-// Machine millimetres of a pixel along one axis, where bitmapSize pixels span
-// sealSize millimetres from origin. Multiply first, then divide, so that the
-// far edge (pixel == bitmapSize) lands exactly on origin + sealSize.
-double pixelToMachine(int pixel, double sealSize, int bitmapSize, double origin);
 
 // Records of one full chunk of the move buffer.
 constexpr int kChunkRecords = 400;

@@ -29,9 +29,9 @@
 #include <io.h>
 #endif
 
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 #include "link/line_rate.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

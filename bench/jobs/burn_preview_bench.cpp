@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "QmParam.h"
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 #include "jobs/burn_preview_build.h"
 #include "jobs/job_build.h"
 #include "jobs/seal_bitmap.h"
@@ -76,7 +76,7 @@ const Job &jobOfSide(int side)
     return side == 400 ? small : large;
 }
 
-std::vector<uint8_t> buildJob(const Job &job, qm::jobs::JobGeometry &geometry)
+std::vector<uint8_t> buildJob(const Job &job, qmwire::RasterGeometry &geometry)
 {
     const qm::jobs::JobRecords records = qm::jobs::sealImageRecords(job.bits, job.header, slopeWithFrame(), 0);
     geometry = records.geometry;
@@ -86,7 +86,7 @@ std::vector<uint8_t> buildJob(const Job &job, qm::jobs::JobGeometry &geometry)
 void BM_JobBuild(benchmark::State &state)
 {
     const Job &job = jobOfSide(int(state.range(0)));
-    qm::jobs::JobGeometry geometry;
+    qmwire::RasterGeometry geometry;
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = buildJob(job, geometry).size();
@@ -98,11 +98,10 @@ void BM_JobBuild(benchmark::State &state)
 void BM_PreviewOfBytes(benchmark::State &state)
 {
     const Job &job = jobOfSide(int(state.range(0)));
-    qm::jobs::JobGeometry g;
+    qmwire::RasterGeometry g;
     const std::vector<uint8_t> bytes = buildJob(job, g);
     for (auto _ : state) {
-        const QImage preview = qmwire::renderBurnPreview(
-            bytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+        const QImage preview = qmwire::renderBurnPreview(bytes, g);
         const QImage shown = qm::jobs::fitPreview(preview, {400, 400});
         benchmark::DoNotOptimize(shown.constBits());
     }
@@ -112,10 +111,9 @@ void BM_WholePreview(benchmark::State &state)
 {
     const Job &job = jobOfSide(int(state.range(0)));
     for (auto _ : state) {
-        qm::jobs::JobGeometry g;
+        qmwire::RasterGeometry g;
         const std::vector<uint8_t> bytes = buildJob(job, g);
-        const QImage preview = qmwire::renderBurnPreview(
-            bytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+        const QImage preview = qmwire::renderBurnPreview(bytes, g);
         const QImage shown = qm::jobs::fitPreview(preview, {400, 400});
         benchmark::DoNotOptimize(shown.constBits());
     }

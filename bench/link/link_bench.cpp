@@ -4,7 +4,7 @@
 //
 // Run: build/bin/link_bench. A real port at 19200 baud carries about 1920
 // bytes a second, far below what is measured here.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 #include "link/move_records.h"
 #include "support/pty.h"
 
@@ -38,11 +38,11 @@ void prepareSeal(TQmLaserForm1 &form)
     form.speed = 100;
     form.highPower = 30;
     form.lowPower = 20;
-    form.originX = 30.0;
-    form.originY = 40.0;
-    form.sealWidth = form.sealHeight = 12.12;
-    form.bitmapWidth = form.bitmapHeight = 286;
 }
+
+// A 12.12 mm seal of 286 pixels a side at (30, 40).
+constexpr qmwire::RasterGeometry kSeal{.originX = 30.0, .originY = 40.0, .sealWidth = 12.12, .sealHeight = 12.12,
+                                       .rasterWidth = 286, .rasterHeight = 286};
 
 void BM_EncoderAlone(benchmark::State &state)
 {
@@ -55,9 +55,7 @@ void BM_EncoderAlone(benchmark::State &state)
     std::vector<MoveRecord> records;
     records.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i)
-        records.push_back(qm::link::moveTo(i % 2,
-                                           qm::link::pixelToMachine(i % kColumns, form.sealWidth, form.bitmapWidth, form.originX),
-                                           qm::link::pixelToMachine(i / kColumns, form.sealHeight, form.bitmapHeight, form.originY)));
+        records.push_back(qm::link::moveTo(i % 2, kSeal.machineX(i % kColumns), kSeal.machineY(i / kColumns)));
     uint8_t packets[8000];
     for (auto _ : state) {
         int64_t bytes = 0;
@@ -76,10 +74,11 @@ void BM_BuildJob(benchmark::State &state)
 {
     TQmLaserForm1 form;
     prepareSeal(form);
+    qm::link::RecordSink sink(kSeal, [&form](const MoveRecord &record) { form.addMove(record); });
     for (auto _ : state) {
         form.startRecords();
         for (int i = 0; i < kRecords; ++i)
-            form.addPixelMove(i % 2, i % kColumns, i / kColumns);
+            sink.addPixelMove(i % 2, i % kColumns, i / kColumns);
         benchmark::DoNotOptimize(form.chunkList.data());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -98,12 +97,13 @@ void BM_BuildAndSendJob(benchmark::State &state)
     form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
     form.linePace = std::numeric_limits<int>::max();  // as fast as the machine takes bytes
 
+    qm::link::RecordSink sink(kSeal, [&form](const MoveRecord &record) { form.addMove(record); });
     std::size_t recordHeap = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
         form.startRecords();
         for (int i = 0; i < kRecords; ++i)
-            form.addPixelMove(i % 2, i % kColumns, i / kColumns);
+            sink.addPixelMove(i % 2, i % kColumns, i / kColumns);
         // The records are at their peak now: sending only frees them.
         recordHeap = std::max(recordHeap, heapInUse() - before);
         form.sendJob();

@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "app/machine_settings.h"
+#include "panel/machine_settings.h"
 #include "app/settings_store.h"
 #include "settings_sets.h"
 #include "support/test_env.h"
@@ -27,11 +27,11 @@ QByteArray storedBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-QByteArray saved(const qm::app::MachineSettings &settings)
+QByteArray saved(const qm::panel::MachineSettings &settings)
 {
     qm::app::SettingsStore store;
     store.beginBatch();
-    qm::app::writeMachineSettings(store, settings);
+    qm::panel::writeMachineSettings(store, settings);
     store.commitBatch();
     return storedBytes();
 }
@@ -41,7 +41,7 @@ TEST(SettingsSave, AKilledSaveLeavesTheOldOrTheNewFileWhole)
     qmtest::usePrivateEnvironment();
     QDir(settingsFolder()).removeRecursively();
     const QByteArray newBytes = saved(qmtest::otherSettings());
-    const QByteArray oldBytes = saved(qm::app::MachineSettings{});
+    const QByteArray oldBytes = saved(qm::panel::MachineSettings{});
     ASSERT_NE(oldBytes, newBytes);
 
     const unsigned seed = std::random_device{}();

@@ -4,17 +4,17 @@
 // kill test with the test's configuration folder.
 #include <cstdio>
 
-#include "app/machine_settings.h"
+#include "panel/machine_settings.h"
 #include "app/settings_store.h"
 #include "settings_sets.h"
 
 int main()
 {
-    const qm::app::MachineSettings sets[2] = {qmtest::otherSettings(), qm::app::MachineSettings{}};
+    const qm::panel::MachineSettings sets[2] = {qmtest::otherSettings(), qm::panel::MachineSettings{}};
     for (unsigned long round = 0;; ++round) {
         qm::app::SettingsStore store;
         store.beginBatch();
-        qm::app::writeMachineSettings(store, sets[round % 2]);
+        qm::panel::writeMachineSettings(store, sets[round % 2]);
         store.commitBatch();
         if (round == 0) {
             std::puts("saving");

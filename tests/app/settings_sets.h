@@ -2,14 +2,14 @@
 // and this one, which differs from them in every value.
 #pragma once
 
-#include "app/machine_settings.h"
-#include "panel/jig_points.h"
+#include "panel/machine_settings.h"
+#include "jobs/jig_points.h"
 
 namespace qmtest {
 
-inline qm::app::MachineSettings otherSettings()
+inline qm::panel::MachineSettings otherSettings()
 {
-    qm::app::MachineSettings settings;
+    qm::panel::MachineSettings settings;
     settings.autoMode = 1;
     settings.serialPort = 5;
     settings.positionType = 7;
@@ -23,7 +23,7 @@ inline qm::app::MachineSettings otherSettings()
     settings.homeY = 34;
     settings.gradeMode = 2;
     settings.doubleSpeed = 1;
-    for (int point = 0; point < qm::panel::kJigPoints; ++point) {
+    for (int point = 0; point < qm::jobs::kJigPoints; ++point) {
         settings.jigX[point] = 200.25 + point;
         settings.jigY[point] = 300.75 + point;
     }

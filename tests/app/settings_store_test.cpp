@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/machine_settings.h"
+#include "panel/machine_settings.h"
 #include "app/reg_file.h"
 #include "app/settings_store.h"
 #include "support/test_env.h"
@@ -234,7 +234,7 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
 
     qm::app::SettingsStore store;
     store.beginBatch();
-    qm::app::writeMachineSettings(store, qm::app::MachineSettings{});
+    qm::panel::writeMachineSettings(store, qm::panel::MachineSettings{});
     try {
         store.commitBatch();
         FAIL() << "a batch into an impossible folder was stored";
@@ -292,7 +292,7 @@ TEST(MachineSettings, SlopePowersAreKeptOnlyWhenUsable)
         {40, 60, 100, 50},  {120, 30, 100, 50}, {101, 50, 100, 50},   {90, 101, 100, 50},
     };
     for (const SlopeCase &c : cases) {
-        const qm::app::SlopePowers repaired = qm::app::repairSlopePowers(c.power255, c.power100);
+        const qm::panel::SlopePowers repaired = qm::panel::repairSlopePowers(c.power255, c.power100);
         EXPECT_EQ(repaired.power255, c.expected255) << c.power255 << "/" << c.power100;
         EXPECT_EQ(repaired.power100, c.expected100) << c.power255 << "/" << c.power100;
     }
@@ -301,9 +301,9 @@ TEST(MachineSettings, SlopePowersAreKeptOnlyWhenUsable)
 TEST(MachineSettings, OnlyTheNineJigPointsCanBeTheReference)
 {
     for (int type = 0; type < 9; ++type)
-        EXPECT_EQ(qm::app::repairPositionType(type), type);
+        EXPECT_EQ(qm::panel::repairPositionType(type), type);
     for (int type : {-1, 9, 12, INT_MIN, INT_MAX})
-        EXPECT_EQ(qm::app::repairPositionType(type), 4) << type;
+        EXPECT_EQ(qm::panel::repairPositionType(type), 4) << type;
 }
 
 }  // namespace

@@ -16,13 +16,13 @@
 #include <memory>
 #include <ostream>
 
-#include "app/window_platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_window.h"
 #include "link/port_list.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "app/window_platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_window.h"
 #include "support/test_env.h"
 
 int main(int argc, char **argv)

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-#include "app/window_platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_window.h"
 #include "support/form_fixture.h"
 #include "support/test_env.h"
 

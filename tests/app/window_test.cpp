@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "app/platform.h"
-#include "app/window_platform.h"
-#include "app/program.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_program.h"
+#include "app/form_window.h"
 #include "app/settings_store.h"
-#include "app/stale_arrivals.h"
+#include "panel/file_sweep.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
@@ -397,9 +397,9 @@ TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
             *error = QStringLiteral("in use");
             return false;
         }
-        return qm::app::removeFile(path, error);
+        return qm::panel::removeFile(path, error);
     };
-    const QStringList log = qm::app::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
+    const QStringList log = qm::panel::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
     EXPECT_EQ(log, QStringList(QStringLiteral("Cannot delete %1: in use")
                                    .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP"))))));
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList(QStringLiteral("SEAL@002.BMP")));

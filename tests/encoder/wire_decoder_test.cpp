@@ -1,4 +1,4 @@
-// The wire decoder (tools/wire_decoder.h): every packet the library builds,
+// The wire decoder (wire/wire_decoder.h): every packet the library builds,
 // stray bytes, the folding of moves, and the round trip through QM_MoveTo.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "QmParam.h"
 #include "encoder/hex.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

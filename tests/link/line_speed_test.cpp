@@ -27,7 +27,7 @@
 #include "support/bmp_writer.h"
 #include "support/form_fixture.h"
 #include "support/test_env.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/form_fixture.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace linktest {
 

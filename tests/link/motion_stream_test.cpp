@@ -47,16 +47,15 @@ class JobShapeTest : public MotionTest, public ::testing::WithParamInterface<Job
 TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
 {
     const JobShape &shape = GetParam();
-    form.originX = 5.0;
-    form.originY = 7.0;
-    form.sealWidth = form.sealHeight = 1000.0;
-    form.bitmapWidth = form.bitmapHeight = 1000;
+    const qmwire::RasterGeometry geometry{.originX = 5.0, .originY = 7.0, .sealWidth = 1000.0,
+                                          .sealHeight = 1000.0, .rasterWidth = 1000, .rasterHeight = 1000};
+    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { form.addMove(record); });
 
     form.startRecords();
     std::vector<Step> moves;
     for (int i = 0; i < shape.records; ++i) {
         const int px = i % 1000, py = i / 1000;
-        form.addPixelMove(i % 2, px, py);
+        sink.addPixelMove(i % 2, px, py);
         const Step move = i % 2 ? cut((px + 5) * 1000, (py + 7) * 1000) : travel((px + 5) * 1000, (py + 7) * 1000);
         moves.push_back(move);
     }
@@ -83,14 +82,15 @@ INSTANTIATE_TEST_SUITE_P(Jobs, JobShapeTest,
 
 TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
 {
-    form.originX = 30.0;
+    form.originX = 30.0;  // where the seal moves are placed
     form.originY = 40.0;
-    form.sealWidth = form.sealHeight = 12.0;
-    form.bitmapWidth = form.bitmapHeight = 240;  // 0.05 mm a pixel
+    const qmwire::RasterGeometry geometry{.originX = 30.0, .originY = 40.0, .sealWidth = 12.0,
+                                          .sealHeight = 12.0, .rasterWidth = 240, .rasterHeight = 240};  // 0.05 mm a pixel
+    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { form.addMove(record); });
 
     form.startRecords();
-    form.addPixelPowerMove(PowerCut, 20, 40, 128);
-    form.addPixelMove(0, 240, -1);  // run ends: the far edge and one pixel before the first
+    sink.addPixelPowerMove(PowerCut, 20, 40, 128);
+    sink.addPixelMove(0, 240, -1);  // run ends: the far edge and one pixel before the first
     form.addSealMove(1, 1.5, 2.25);
     form.addSealMove(0, -1.0, 0.0);
     form.sendJob();

@@ -1,6 +1,7 @@
 // The motion stream's arithmetic without a window: pixel mapping at the run
 // ends, and how the move buffer spills into chunks.
 #include "link/move_records.h"
+#include "wire/raster_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,10 @@ namespace {
 TEST(PixelToMachine, RunEndsMapToTheSealEdgeAndOnePixelBeyond)
 {
     // 12.12 mm over 286 pixels: a pixel is not a round number of millimetres.
-    EXPECT_EQ(qm::link::pixelToMachine(286, 12.12, 286, 30.0), 30.0 + 12.12);
-    EXPECT_EQ(qm::link::pixelToMachine(0, 12.12, 286, 30.0), 30.0);
-    EXPECT_DOUBLE_EQ(qm::link::pixelToMachine(-1, 12.12, 286, 30.0), 30.0 - 12.12 / 286);
-    EXPECT_LT(qm::link::pixelToMachine(10, 12.12, 286, 30.0), qm::link::pixelToMachine(11, 12.12, 286, 30.0));
+    EXPECT_EQ(qmwire::pixelToMachine(286, 12.12, 286, 30.0), 30.0 + 12.12);
+    EXPECT_EQ(qmwire::pixelToMachine(0, 12.12, 286, 30.0), 30.0);
+    EXPECT_DOUBLE_EQ(qmwire::pixelToMachine(-1, 12.12, 286, 30.0), 30.0 - 12.12 / 286);
+    EXPECT_LT(qmwire::pixelToMachine(10, 12.12, 286, 30.0), qmwire::pixelToMachine(11, 12.12, 286, 30.0));
 }
 
 TEST(MakeRoom, SpillsOnlyAFullBufferIntoANewChunk)

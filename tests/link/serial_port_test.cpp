@@ -27,11 +27,12 @@ void writeBytes(TQmLaserForm1 &form, const std::vector<uint8_t> &bytes)
 // A job large enough to outlast any pseudo-terminal buffer (11 bytes a record).
 void buildLargeJob(TQmLaserForm1 &form, int records)
 {
-    form.sealWidth = form.sealHeight = 100.0;
-    form.bitmapWidth = form.bitmapHeight = 1000;
+    const qmwire::RasterGeometry geometry{.sealWidth = 100.0, .sealHeight = 100.0, .rasterWidth = 1000,
+                                          .rasterHeight = 1000};
+    qm::link::RecordSink sink(geometry, [&form](const MoveRecord &record) { form.addMove(record); });
     form.startRecords();
     for (int i = 0; i < records; ++i)
-        form.addPixelMove(i % 2, i % 1000, i / 1000);
+        sink.addPixelMove(i % 2, i % 1000, i / 1000);
 }
 
 TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)

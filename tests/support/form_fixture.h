@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/window_platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_window.h"
 #include "support/pty.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 class QWidget;
 

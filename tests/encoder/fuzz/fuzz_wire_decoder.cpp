@@ -1,11 +1,11 @@
-// libFuzzer target: the wire decoder (tools/wire_decoder.h) on any stream.
+// libFuzzer target: the wire decoder (wire/wire_decoder.h) on any stream.
 // Packets and stray bytes tile the stream exactly, in order, and every packet
 // can be described and folded into moves.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QmParam.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace qmtest {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "QmParam.h"
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 #include "jobs/job_build.h"
 #include "jobs/job_resume.h"
 #include "jobs/raster_job.h"
 #include "link/job_encoding.h"
 #include "link/move_records.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <cstring>
 
 #include "app/platform.h"
-#include "app/qmlaserform.h"
-#include "app/window_platform.h"
+#include "app/form_window.h"
+#include "app/form_platform.h"
 #include "panel/input_folders.h"
 
 int main(int argc, char **argv)

@@ -23,13 +23,13 @@
 #include <optional>
 #include <vector>
 
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 #include "jobs/job_journal.h"
-#include "jobs/resume_dialog.h"
+#include "jobs/form_resume_dialog.h"
 #include "panel/queue/queue_fixture.h"
 #include "support/bmp_writer.h"
 #include "support/test_env.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace resumetest {
 

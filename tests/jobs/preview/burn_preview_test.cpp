@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "QmParam.h"
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 #include "jobs/job_build.h"
 #include "jobs/job_time.h"
 #include "jobs/seal_bitmap.h"
 #include "link/line_rate.h"
 #include "support/bmp_writer.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 
@@ -83,9 +83,8 @@ protected:
         job = qm::jobs::sealImageRecords(image.bits, image.header, settings(mode, doubleSpeed), 0);
         ASSERT_TRUE(job.ok()) << job.error.toStdString();
         bytes = qm::jobs::encodeJob(job.records, settings(mode, doubleSpeed), libraryEncoder());
-        const qm::jobs::JobGeometry &g = job.geometry;
-        preview = qmwire::renderBurnPreview(
-            bytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+        const qmwire::RasterGeometry &g = job.geometry;
+        preview = qmwire::renderBurnPreview(bytes, g);
         ASSERT_EQ(preview.size(), QSize(g.rasterWidth + 2, g.rasterHeight + 2));
     }
 
@@ -243,7 +242,7 @@ class QmwirePng : public SealPreview {
 protected:
     QStringList sizes() const
     {
-        const qm::jobs::JobGeometry &g = job.geometry;
+        const qmwire::RasterGeometry &g = job.geometry;
         const auto pair = [](double a, double b) {
             return QStringLiteral("%1,%2").arg(a, 0, 'g', 17).arg(b, 0, 'g', 17);
         };

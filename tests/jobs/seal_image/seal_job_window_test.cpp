@@ -24,7 +24,7 @@
 
 #include "support/bmp_writer.h"
 #include "support/form_fixture.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // never passes them, and they must still land inside the seal.
 #include <gtest/gtest.h>
 
-#include "panel/seal_geometry.h"
+#include "jobs/seal_geometry.h"
 
 namespace {
 
@@ -12,15 +12,15 @@ TEST(SealGeometry, NumbersOffTheGridFallBackToTheCentre)
     const QSizeF seal(15, 10);
     for (int type : {-1, 9, 1000}) {
         SCOPED_TRACE(type);
-        EXPECT_EQ(qm::panel::sealOrigin(type, reference, seal), QPointF(92.5, 195));
+        EXPECT_EQ(qm::jobs::sealOrigin(type, reference, seal), QPointF(92.5, 195));
     }
     for (int button : {0, 10, -5}) {
         SCOPED_TRACE(button);
-        EXPECT_EQ(qm::panel::measureTarget(button, reference, seal, 1.0), QPointF(107.5, 205));
+        EXPECT_EQ(qm::jobs::measureTarget(button, reference, seal, 1.0), QPointF(107.5, 205));
     }
     for (int button : {9, 14, 19, 0}) {
         SCOPED_TRACE(button);
-        const qm::panel::NudgeDirection direction = qm::panel::nudgeDirection(button);
+        const qm::jobs::NudgeDirection direction = qm::jobs::nudgeDirection(button);
         EXPECT_EQ(direction.dx, 0);
         EXPECT_EQ(direction.dy, 0);
     }

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "queue_fixture.h"
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The wire decoder: a byte stream to the machine (or from it), read back as
 // the motion, parameter and document packets. Standard library only.
-#include "wire_decoder.h"
+#include "wire/wire_decoder.h"
 
 #include <cstdio>
 #include <utility>

@@ -6,17 +6,21 @@
 
 #include <array>
 
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
 
 namespace qm::app {
-
 class SettingsStore;
+}
+
+namespace qm::panel {
+
+using app::SettingsStore;
 
 // Every stored setting; a default-constructed object holds the defaults.
 struct MachineSettings {
     int autoMode = 0;       // "Auto Mode"
     int serialPort = 2;     // "Serial Port": port box item index
-    int positionType = panel::kDefaultJigPoint;  // "Position Type": jig point of the reference
+    int positionType = jobs::kDefaultJigPoint;  // "Position Type": jig point of the reference
     int sealSize = 4;       // "Seal Size"
     int speed = 100;        // "Speed"
     int highPower = 30;     // "Power"
@@ -28,8 +32,8 @@ struct MachineSettings {
     int gradeMode = 0;      // "GradeMode"
     int doubleSpeed = 0;    // "Double Speed"
     // "XPosition<i>", "YPosition<i>": jig point i in mm, 100 + i by default.
-    std::array<double, panel::kJigPoints> jigX{100, 101, 102, 103, 104, 105, 106, 107, 108};
-    std::array<double, panel::kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
+    std::array<double, jobs::kJigPoints> jigX{100, 101, 102, 103, 104, 105, 106, 107, 108};
+    std::array<double, jobs::kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
     double testPitch = 0.05;   // "Test Pitch", mm
     double gradeWidth = 0.50;  // "GradeWidth", mm
     // "Serial Port Name": a port that is none of the port box's designed
@@ -62,4 +66,4 @@ SlopePowers repairSlopePowers(int power255, int power100);
 // default, the centre.
 int repairPositionType(int positionType);
 
-}  // namespace qm::app
+}  // namespace qm::panel

@@ -1,11 +1,15 @@
-#include "app/machine_settings.h"
+#include "panel/machine_settings.h"
 
 #include <QString>
 
 #include "app/number_text.h"
 #include "app/settings_store.h"
 
-namespace qm::app {
+namespace qm::panel {
+
+using app::formatFixed2;
+using app::parseLeadingDouble;
+
 namespace {
 
 struct IntegerSetting {
@@ -68,7 +72,7 @@ MachineSettings readMachineSettings(SettingsStore &store)
         else
             store.writeInteger(name, settings.*setting.field);
     }
-    for (int point = 0; point < panel::kJigPoints; ++point) {
+    for (int point = 0; point < jobs::kJigPoints; ++point) {
         const QString defaultText = QString::number(100 + point);
         settings.jigX[point] = readReal(store, jigName('X', point), defaultText);
         settings.jigY[point] = readReal(store, jigName('Y', point), defaultText);
@@ -86,7 +90,7 @@ void writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
 {
     for (const IntegerSetting &setting : kWriteOrder)
         store.writeInteger(QLatin1String(setting.name), settings.*setting.field);
-    for (int point = 0; point < panel::kJigPoints; ++point) {
+    for (int point = 0; point < jobs::kJigPoints; ++point) {
         store.writeString(jigName('X', point), formatFixed2(settings.jigX[point]));
         store.writeString(jigName('Y', point), formatFixed2(settings.jigY[point]));
     }
@@ -107,7 +111,7 @@ SlopePowers repairSlopePowers(int power255, int power100)
 
 int repairPositionType(int positionType)
 {
-    return panel::isJigPoint(positionType) ? positionType : panel::kDefaultJigPoint;
+    return jobs::isJigPoint(positionType) ? positionType : jobs::kDefaultJigPoint;
 }
 
-}  // namespace qm::app
+}  // namespace qm::panel

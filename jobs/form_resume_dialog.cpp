@@ -1,4 +1,4 @@
-#include "jobs/resume_dialog.h"
+#include "jobs/form_resume_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 // Engraving a seal image file: vertical raster or slope engraving.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
 #include "link/job_encoding.h"
@@ -84,10 +84,13 @@ qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::Raster
                                                           qm::jobs::JobKind kind, int fromRow)
 {
     const qm::jobs::SealJobPlan &plan = job.plan;
-    bitmapWidth = plan.rasterWidth;
-    bitmapHeight = plan.rasterHeight;
-    sealWidth = plan.sealWidth;
-    sealHeight = plan.sealHeight;
+    const qmwire::RasterGeometry geometry = qm::jobs::rasterGeometry(plan, settings);
+    // The fields the window shows and measures by; the moves take the
+    // geometry itself.
+    bitmapWidth = geometry.rasterWidth;
+    bitmapHeight = geometry.rasterHeight;
+    sealWidth = geometry.sealWidth;
+    sealHeight = geometry.sealHeight;
     if (plan.edgeInset)
         edgeInset = *plan.edgeInset;
     gradeSteps = plan.gradeSteps;
@@ -101,14 +104,15 @@ qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::Raster
     qm::jobs::JournalledJob about;
     about.start.kind = kind;
     about.start.settings = qm::jobs::rasterJobSettings(kind, settings, plan.sealWidth, plan.sealHeight);
-    about.start.originXmm = originX;
-    about.start.originYmm = originY;
+    about.start.originXmm = geometry.originX;
+    about.start.originYmm = geometry.originY;
     about.start.totalRows = plan.rasterHeight;
     about.start.firstRow = fromRow;
     std::size_t rowBegins = 0;
     const auto recordsSoFar = [this] { return chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount); };
+    qm::link::RecordSink moves(geometry, [this](const MoveRecord &record) { addMove(record); });
     qm::jobs::rasterRows(
-        job, *this,
+        job, moves,
         [&](int row) {
             about.rows.push_back({row, rowBegins});
             rowBegins = recordsSoFar();

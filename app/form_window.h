@@ -28,7 +28,7 @@
 #include "jobs/job_resume.h"
 #include "jobs/burn_preview_build.h"
 #include "panel/arrival_watch.h"
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
 
 class QCheckBox;
 class QComboBox;
@@ -56,7 +56,7 @@ class MachinePort;
 }
 
 
-class TQmLaserForm1 : public QWidget, private qm::link::PixelMoveSink {
+class TQmLaserForm1 : public QWidget {
 public:
     explicit TQmLaserForm1(QWidget *parent = nullptr);
     ~TQmLaserForm1() override;
@@ -117,7 +117,7 @@ public:
     // Families, in index order (filled with the controls above).
     std::array<QLineEdit *, 11> edits{};             // Edit1 .. Edit11
     std::array<QPushButton *, 18> bitBtns{};         // BitBtn1 .. BitBtn18
-    std::array<QRadioButton *, qm::panel::kJigPoints> positionRadios{};  // RadioButton3 .. RadioButton11
+    std::array<QRadioButton *, qm::jobs::kJigPoints> positionRadios{};  // RadioButton3 .. RadioButton11
     std::array<QRadioButton *, 6> sealSizeRadios{};  // SealN, Seal4, Seal5, Seal6, Seal8, Seal10
     std::array<QMenu *, 8> popupMenus{};             // PopupMenu1 .. PopupMenu8
     std::array<QAction *, 8> deleteItems{};          // DEL1 .. DEL8
@@ -173,13 +173,13 @@ public:
     int doubleSpeed = 0;
     int power255 = 0;
     int power100 = 0;
-    int positionType = qm::panel::kDefaultJigPoint;  // always a jig point
+    int positionType = qm::jobs::kDefaultJigPoint;  // always a jig point
     double headX = 0, headY = 0;
     double originX = 0, originY = 0;
     double refX = 0, refY = 0;
     double testPitch = 0;
     int homeX = 0, homeY = 0;
-    double jigX[qm::panel::kJigPoints]{}, jigY[qm::panel::kJigPoints]{};
+    double jigX[qm::jobs::kJigPoints]{}, jigY[qm::jobs::kJigPoints]{};
     int sealSize = 0;
     int bitmapWidth = 0, bitmapHeight = 0;
     double sealWidth = 0, sealHeight = 0;
@@ -238,8 +238,9 @@ public:
     void closeJob();
     void moveHeadTo(double x, double y);
     void startRecords();
-    void addPixelMove(int cut, int px, int py) override;
-    void addPixelPowerMove(int kind, int px, int py, int power) override;
+    // Appends one record to the job being built (a raster's pixel moves
+    // come here mapped by a qm::link::RecordSink).
+    void addMove(const MoveRecord &record);
     void addSealMove(int cut, double x, double y);
     // Sends the job built since startRecords while the window stays alive,
     // and says whether it went out whole, was stopped or failed. A job told
@@ -297,7 +298,7 @@ public:
 
     // ------------------------------------------------------------------
     // jobs/: the job journal, and going on with a job that did not end
-    // whole (jobs/resume_job.cpp)
+    // whole (jobs/form_resume.cpp)
     // ------------------------------------------------------------------
     QPushButton *ResumeButton = nullptr;  // "續刻": where Stop shows during a job
     qm::jobs::JobJournal jobJournal{qm::jobs::defaultJournalPath()};
@@ -427,7 +428,7 @@ public:
     void editExit(int edit);  // runs EditNExit
 
     // ------------------------------------------------------------------
-    // jobs/: the three views of the preview place (jobs/burn_preview_view.cpp)
+    // jobs/: the three views of the preview place (jobs/form_burn_preview.cpp)
     // ------------------------------------------------------------------
     // The image as today, the burn preview of the job as it would be sent,
     // and the log; the switch sits over the place's top-right corner.

@@ -1,7 +1,7 @@
 // The numeric parameter fields: each commits its text when the operator
 // leaves it or presses Enter in it, applies its limits, shows the corrected
 // value where the field has one, and marks the settings as changed.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QLineEdit>
 

@@ -1,8 +1,8 @@
-#include "panel/seal_geometry.h"
+#include "jobs/seal_geometry.h"
 
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
 
-namespace qm::panel {
+namespace qm::jobs {
 
 namespace {
 
@@ -74,4 +74,4 @@ NudgeDirection nudgeDirection(int button)
     return {stepOf(columnOf(cell)), stepOf(rowOf(cell))};
 }
 
-}  // namespace qm::panel
+}  // namespace qm::jobs

@@ -14,7 +14,7 @@
 // are the ones in use. The system sends what it still holds, at 19200, when
 // our descriptor (the last one) closes. Bytes go out through that descriptor,
 // which never blocks.
-#include "link/machine_port.h"
+#include "link/form_machine_port.h"
 
 #include <QFile>
 #include <QSerialPort>

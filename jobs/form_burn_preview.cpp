@@ -1,6 +1,6 @@
 // The preview place's three views: the image, the burn preview of the job as
 // it would be sent (built off the event loop), and the log.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_time.h"
-#include "panel/jig_points.h"
+#include "jobs/jig_points.h"
 
 
 namespace {
@@ -151,7 +151,7 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
     // Read by index before updateOrigin has had a chance to repair the field.
-    const int type = qm::panel::isJigPoint(positionType) ? positionType : qm::panel::kDefaultJigPoint;
+    const int type = qm::jobs::isJigPoint(positionType) ? positionType : qm::jobs::kDefaultJigPoint;
     return {.gradeMode = gradeMode,
             .gradeWidth = gradeWidth,
             .doubleSpeed = doubleSpeed == 1,

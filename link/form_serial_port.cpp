@@ -1,11 +1,11 @@
 // The serial link to the machine: opened by the first write, write-only.
 #include "app/platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QComboBox>
 
 #include "link/job_stream.h"
-#include "link/machine_port.h"
+#include "link/form_machine_port.h"
 
 void TQmLaserForm1::openPort()
 {

@@ -1,5 +1,5 @@
 // Slope engraving: the power along the slope, and the slope width field.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QLineEdit>
 

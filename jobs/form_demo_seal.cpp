@@ -1,5 +1,5 @@
 // The built-in demo seal: choosing its size, the preview, and engraving it.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
 #include "link/job_encoding.h"

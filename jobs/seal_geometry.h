@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 
-namespace qm::panel {
+namespace qm::jobs {
 
 // The seal's top-left corner when its point `positionType` lies at
 // `reference`. A number that is no jig point places the seal by its centre.
@@ -25,4 +25,4 @@ struct NudgeDirection {
 };
 NudgeDirection nudgeDirection(int button);
 
-}  // namespace qm::panel
+}  // namespace qm::jobs

@@ -5,7 +5,7 @@
 // position, its jig point.
 #pragma once
 
-namespace qm::panel {
+namespace qm::jobs {
 
 constexpr int kJigPoints = 9;
 constexpr int kDefaultJigPoint = 4;  // the centre
@@ -15,4 +15,4 @@ constexpr bool isJigPoint(int number)
     return number >= 0 && number < kJigPoints;
 }
 
-}  // namespace qm::panel
+}  // namespace qm::jobs

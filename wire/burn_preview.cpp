@@ -1,4 +1,4 @@
-#include "burn_preview.h"
+#include "wire/burn_preview.h"
 
 #include <QRgb>
 

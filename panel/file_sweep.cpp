@@ -1,11 +1,11 @@
-#include "app/stale_arrivals.h"
+#include "panel/file_sweep.h"
 
 #include <QDir>
 #include <QFile>
 
 #include "panel/input_folders.h"
 
-namespace qm::app {
+namespace qm::panel {
 
 bool removeFile(const QString &path, QString *error)
 {
@@ -19,7 +19,7 @@ bool removeFile(const QString &path, QString *error)
 QStringList removeMatchingFiles(const QString &folder, const QString &pattern, const FileRemover &remove)
 {
     QStringList failures;
-    for (const QString &name : panel::findPlainFiles(folder, pattern)) {
+    for (const QString &name : findPlainFiles(folder, pattern)) {
         const QString path = QDir(folder).filePath(name);
         QString error;
         if (!remove(path, &error))
@@ -28,4 +28,4 @@ QStringList removeMatchingFiles(const QString &folder, const QString &pattern, c
     return failures;
 }
 
-}  // namespace qm::app
+}  // namespace qm::panel

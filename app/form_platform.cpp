@@ -1,4 +1,4 @@
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 
 #include <QApplication>
 #include <QFontMetrics>

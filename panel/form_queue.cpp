@@ -1,5 +1,5 @@
 // The seal image queue, the input folders and automatic mode.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/platform.h"
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 #include "jobs/seal_bitmap.h"
 #include "panel/arrival_watch.h"
 #include "panel/input_folders.h"

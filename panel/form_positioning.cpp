@@ -1,12 +1,12 @@
 // Jig points, the seal origin, the measure and nudge buttons.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "app/number_text.h"
-#include "panel/jig_points.h"
-#include "panel/seal_geometry.h"
+#include "jobs/jig_points.h"
+#include "jobs/seal_geometry.h"
 
 // `positionType` is always a jig point: the settings loader repairs the
 // stored type and the radio buttons choose only jig points, so its readers
@@ -16,7 +16,7 @@
 // makes it the default.
 void TQmLaserForm1::storeJigPoint()
 {
-    if (!qm::panel::isJigPoint(positionType))
+    if (!qm::jobs::isJigPoint(positionType))
         return;
     jigX[positionType] = refX;
     jigY[positionType] = refY;
@@ -24,8 +24,8 @@ void TQmLaserForm1::storeJigPoint()
 
 void TQmLaserForm1::updateOrigin()
 {
-    if (!qm::panel::isJigPoint(positionType))
-        positionType = qm::panel::kDefaultJigPoint;
+    if (!qm::jobs::isJigPoint(positionType))
+        positionType = qm::jobs::kDefaultJigPoint;
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];
@@ -39,7 +39,7 @@ void TQmLaserForm1::updateOrigin()
 
 void TQmLaserForm1::placeSealAtReference()
 {
-    const QPointF origin = qm::panel::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
+    const QPointF origin = qm::jobs::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
     originX = origin.x();
     originY = origin.y();
     addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", positionType, refX, refY));
@@ -63,7 +63,7 @@ void TQmLaserForm1::PageControl1Change()
 void TQmLaserForm1::measureClick(int button)
 {
     const QPointF target =
-        qm::panel::measureTarget(button, {originX, originY}, {sealWidth, sealHeight}, edgeInset);
+        qm::jobs::measureTarget(button, {originX, originY}, {sealWidth, sealHeight}, edgeInset);
     headX = target.x();
     headY = target.y();
     moveHeadTo(headX, headY);
@@ -73,7 +73,7 @@ void TQmLaserForm1::measureClick(int button)
 // point of the current type keeps the correction and no updateOrigin is needed.
 void TQmLaserForm1::nudgeClick(int button, double step)
 {
-    const qm::panel::NudgeDirection direction = qm::panel::nudgeDirection(button);
+    const qm::jobs::NudgeDirection direction = qm::jobs::nudgeDirection(button);
     if (direction.dx != 0) {
         const double delta = direction.dx * step;
         headX += delta;

@@ -1,7 +1,7 @@
 // The machine's port on Windows, over the Windows serial calls: opened
 // without sharing, as Windows opens a port, for overlapped writes, so that a
 // write that the line does not take can be given up.
-#include "link/machine_port.h"
+#include "link/form_machine_port.h"
 
 #include <windows.h>
 

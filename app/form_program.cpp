@@ -1,11 +1,11 @@
-#include "app/program.h"
+#include "app/form_program.h"
 
 #include <QApplication>
 
 #include <exception>
 
-#include "app/window_platform.h"
-#include "app/qmlaserform.h"
+#include "app/form_platform.h"
+#include "app/form_window.h"
 
 namespace qm::app {
 

@@ -1,7 +1,7 @@
 // The job journal in the window, and going on with a seal whose job did not
 // end whole: the 續刻 button, the checks and the question before it, the
 // start-up's account of a job the program did not see to its end.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "app/platform.h"
-#include "app/window_platform.h"
-#include "burn_preview.h"
+#include "app/form_platform.h"
+#include "wire/burn_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
-#include "jobs/resume_dialog.h"
+#include "jobs/form_resume_dialog.h"
 #include "link/job_encoding.h"
 #include "panel/input_folders.h"
 
@@ -139,7 +139,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
     if (!unusable.isEmpty())
         return refused(shown(seal.path), unusable);
     const qm::jobs::JobRecords whole = qm::jobs::rasterJobRecords(plan.raster, settings);
-    const qm::jobs::JobGeometry &g = whole.geometry;
+    const qmwire::RasterGeometry &g = whole.geometry;
     qm::jobs::JobStart now;
     now.kind = seal.kind;
     now.settings = qm::jobs::rasterJobSettings(seal.kind, settings, g.sealWidth, g.sealHeight);
@@ -177,8 +177,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
     question.howFar = qm::jobs::howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
     question.proposedRow = qm::jobs::proposedResumeRow(last, layout);
     question.totalRows = g.rasterHeight;
-    question.preview = qmwire::renderBurnPreview(
-        wholeBytes, {g.originX, g.originY, g.sealWidth, g.sealHeight, g.rasterWidth, g.rasterHeight});
+    question.preview = qmwire::renderBurnPreview(wholeBytes, g);
     question.bytesFrom = [layout](int row) { return uint64_t(layout.fromRow(row).totalBytes()); };
     return plan;
 }

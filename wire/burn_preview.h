@@ -10,17 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "wire_decoder.h"
+#include "wire/raster_geometry.h"
+#include "wire/wire_decoder.h"
 
 namespace qmwire {
-
-// Where the raster lies on the machine.
-struct RasterGeometry {
-    double originX = 0, originY = 0;       // top-left corner, mm
-    double sealWidth = 0, sealHeight = 0;  // mm the raster spans
-    int rasterWidth = 0, rasterHeight = 0; // pixels
-    bool valid() const { return rasterWidth > 0 && rasterHeight > 0 && sealWidth > 0 && sealHeight > 0; }
-};
 
 // Full power in the units of a move's level (1/64 steps of 0..255).
 constexpr int32_t kFullPowerLevel = 255 * 64;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace qm::app {
+namespace qm::panel {
 
 // Deletes one file; on failure gives false and says why in `error`.
 using FileRemover = std::function<bool(const QString &path, QString *error)>;
@@ -19,4 +19,4 @@ bool removeFile(const QString &path, QString *error);
 QStringList removeMatchingFiles(const QString &folder, const QString &pattern,
                                 const FileRemover &remove = removeFile);
 
-}  // namespace qm::app
+}  // namespace qm::panel

@@ -1,7 +1,7 @@
 // The light-spot test pattern.
-#include "app/qmlaserform.h"
+#include "app/form_window.h"
 
-#include "app/window_platform.h"
+#include "app/form_platform.h"
 #include "jobs/light_spot_grid.h"
 #include "link/job_encoding.h"
 
