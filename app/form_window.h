@@ -1,7 +1,7 @@
 // The main window of the engraver controller: every control and all state.
 //
-// One class, several files: the members are defined in the folder of the
-// subsystem that owns them (app/, link/, jobs/, panel/). Handler names follow
+// One class, several files: the members are defined in the form_ files of
+// the subsystem that owns them (app/, link/, jobs/, panel/). Handler names follow
 // the window design (control name plus event); the operations behind them are
 // lower camel case. Families of like controls call one operation with the
 // control's index.
@@ -227,7 +227,8 @@ public:
     bool encoderReady(const char *operation);
 
     // ------------------------------------------------------------------
-    // link/: serial port and motion stream
+    // link/: serial port (form_serial_port.cpp), motion stream
+    // (form_motion_stream.cpp), a job on its way (form_job_run.cpp)
     // ------------------------------------------------------------------
     void openPort();
     void writePort(const uint8_t *buffer, int count);
