@@ -149,27 +149,33 @@ int writePreview(const std::vector<uint8_t> &bytes, const qmwire::RasterGeometry
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
-{
+struct Options {
     bool hexInput = false;
     bool strict = false;
-    const char *path = nullptr;
-    const char *pngPath = nullptr;
-    bool haveOrigin = false, haveSeal = false, haveRaster = false;
+    const char *path = nullptr;     // null or "-": standard input
+    const char *pngPath = nullptr;  // draw the preview there instead of listing
     qmwire::RasterGeometry geometry;
+};
+
+constexpr int kGoOn = -1;
+
+// Reads the command line into options. Returns kGoOn, or the exit status
+// when there is nothing more to do (help, a usage error).
+int readOptions(int argc, char **argv, Options &options)
+{
+    bool haveOrigin = false, haveSeal = false, haveRaster = false;
+    qmwire::RasterGeometry &geometry = options.geometry;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         const bool hasValue = k + 1 < argc;
         if (arg == "-x" || arg == "--hex")
-            hexInput = true;
+            options.hexInput = true;
         else if (arg == "--strict")
-            strict = true;
+            options.strict = true;
         else if (arg == "-h" || arg == "--help")
             return std::printf(kUsage, argv[0], argv[0]), 0;
         else if (arg == "--png" && hasValue)
-            pngPath = argv[++k];
+            options.pngPath = argv[++k];
         else if (arg == "--origin" && hasValue) {
             haveOrigin = readPair(argv[++k], geometry.originX, geometry.originY);
             if (!haveOrigin)
@@ -183,70 +189,98 @@ int main(int argc, char **argv)
             haveRaster = readPixels(argv[++k], geometry.rasterWidth, geometry.rasterHeight);
             if (!haveRaster)
                 return badValue(argv[0], "--raster", "two whole numbers W,H from 1 to 100000 (pixels)", argv[k]);
-        } else if (!path && (arg == "-" || arg[0] != '-'))
-            path = argv[k];
+        } else if (!options.path && (arg == "-" || arg[0] != '-'))
+            options.path = argv[k];
         else
             return usage(argv[0]);
     }
     // The sizes belong to the picture, and the picture needs all three.
-    if ((pngPath != nullptr) != (haveOrigin && haveSeal && haveRaster) ||
-        (!pngPath && (haveOrigin || haveSeal || haveRaster)))
+    const bool anySize = haveOrigin || haveSeal || haveRaster;
+    const bool allSizes = haveOrigin && haveSeal && haveRaster;
+    if ((options.pngPath != nullptr) != allSizes || (!options.pngPath && anySize))
         return usage(argv[0]);
+    return kGoOn;
+}
 
-    std::vector<uint8_t> bytes;
+// The input's bytes, hex text turned into bytes with -x; false (and a message)
+// when it cannot be read.
+bool readInput(const Options &options, std::vector<uint8_t> &bytes)
+{
+    const char *path = options.path;
     const bool fromStdin = !path || std::strcmp(path, "-") == 0;
 #ifdef _WIN32
     // Raw bytes: no CR LF translation, and 1A is no end of file.
-    if (fromStdin && !hexInput)
+    if (fromStdin && !options.hexInput)
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
     std::FILE *file = fromStdin ? stdin : std::fopen(path, "rb");
     if (!file) {
         std::fprintf(stderr, "qmwire: cannot open %s: %s\n", path, std::strerror(errno));
-        return 1;
+        return false;
     }
     const bool ok = readAll(file, bytes);
     if (!fromStdin)
         std::fclose(file);
+    const char *name = fromStdin ? "standard input" : path;
     if (!ok) {
-        std::fprintf(stderr, "qmwire: cannot read %s\n", fromStdin ? "standard input" : path);
-        return 1;
+        std::fprintf(stderr, "qmwire: cannot read %s\n", name);
+        return false;
     }
-    if (hexInput) {
-        std::vector<uint8_t> raw;
-        std::string error;
-        if (!fromHex(bytes, raw, error)) {
-            std::fprintf(stderr, "qmwire: %s is not hex text: %s\n",
-                         fromStdin ? "standard input" : path, error.c_str());
-            return 1;
-        }
-        bytes.swap(raw);
+    if (!options.hexInput)
+        return true;
+    std::vector<uint8_t> raw;
+    std::string error;
+    if (!fromHex(bytes, raw, error)) {
+        std::fprintf(stderr, "qmwire: %s is not hex text: %s\n", name, error.c_str());
+        return false;
     }
+    bytes.swap(raw);
+    return true;
+}
 
-    if (pngPath)
-        return writePreview(bytes, geometry, pngPath);
+// Prints the stray bytes from strayBytes[next] on that lie before limit, one
+// line for each run of neighbours, and moves next past them.
+void printStrayBefore(const std::vector<uint8_t> &bytes, const std::vector<std::size_t> &strayBytes,
+                      std::size_t &next, std::size_t limit)
+{
+    while (next < strayBytes.size() && strayBytes[next] < limit) {
+        const std::size_t start = strayBytes[next];
+        std::size_t run = 1;
+        while (next + run < strayBytes.size() && strayBytes[next + run] == start + run && start + run < limit)
+            ++run;
+        printLine(bytes, start, run, "stray " + std::to_string(run) + (run == 1 ? " byte" : " bytes"));
+        next += run;
+    }
+}
 
+// Packets and runs of stray bytes in stream order, then the totals. Returns
+// the number of stray bytes.
+std::size_t printListing(const std::vector<uint8_t> &bytes)
+{
     const qmwire::Decoded decoded = qmwire::decode(bytes);
-    // Packets and runs of stray bytes, in stream order.
     std::size_t nextStray = 0;
-    auto flushStrayBefore = [&](std::size_t limit) {
-        while (nextStray < decoded.strayBytes.size() && decoded.strayBytes[nextStray] < limit) {
-            const std::size_t start = decoded.strayBytes[nextStray];
-            std::size_t run = 1;
-            while (nextStray + run < decoded.strayBytes.size() &&
-                   decoded.strayBytes[nextStray + run] == start + run &&
-                   start + run < limit)
-                ++run;
-            printLine(bytes, start, run, "stray " + std::to_string(run) + (run == 1 ? " byte" : " bytes"));
-            nextStray += run;
-        }
-    };
     for (const qmwire::Packet &packet : decoded.packets) {
-        flushStrayBefore(packet.offset);
+        printStrayBefore(bytes, decoded.strayBytes, nextStray, packet.offset);
         printLine(bytes, packet.offset, packet.length, qmwire::describe(packet));
     }
-    flushStrayBefore(bytes.size());
+    printStrayBefore(bytes, decoded.strayBytes, nextStray, bytes.size());
     std::printf("%zu bytes: %zu packets, %zu stray bytes\n", bytes.size(), decoded.packets.size(),
                 decoded.strayBytes.size());
-    return strict && !decoded.strayBytes.empty() ? 3 : 0;
+    return decoded.strayBytes.size();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (const int status = readOptions(argc, argv, options); status != kGoOn)
+        return status;
+    std::vector<uint8_t> bytes;
+    if (!readInput(options, bytes))
+        return 1;
+    if (options.pngPath)
+        return writePreview(bytes, options.geometry, options.pngPath);
+    const std::size_t strayBytes = printListing(bytes);
+    return options.strict && strayBytes > 0 ? 3 : 0;
 }

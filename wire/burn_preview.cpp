@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qmwire {
 
@@ -29,69 +30,109 @@ int toPixel(int32_t micrometres, double origin, double size, int pixels)
     return static_cast<int>(std::clamp(std::lround(pixel), -(1L << 30), 1L << 30));
 }
 
-QRgb shade(int32_t tone)
+// Burns moves one after another into a blank raster: each move is drawn
+// from where the one before it ended.
+class ToneBurner {
+public:
+    explicit ToneBurner(const RasterGeometry &geometry) : geometry_(geometry)
+    {
+        if (!geometry.valid())
+            return;
+        tones_.width = geometry.rasterWidth;
+        tones_.height = geometry.rasterHeight;
+        tones_.tone.assign(std::size_t(tones_.width) * std::size_t(tones_.height), 0);
+    }
+
+    void burn(const Move &move)
+    {
+        const int x = toPixel(move.x, geometry_.originX, geometry_.sealWidth, geometry_.rasterWidth);
+        const int y = toPixel(move.y, geometry_.originY, geometry_.sealHeight, geometry_.rasterHeight);
+        const bool onRaster = y >= 0 && y < tones_.height;
+        if (move.kind == 2 && onRaster && x >= 0 && x < tones_.width) {
+            burnPixel(x, y, kFullPowerLevel);
+        } else if (isCut(move.kind) && onRaster && y == previousY_ && x != previousX_) {
+            // From the start pixel up to the one before the end, clipped to the row.
+            const int first = x > previousX_ ? previousX_ : x + 1;
+            const int last = x > previousX_ ? x - 1 : previousX_;
+            const int32_t power = powerOf(move);
+            for (int px = std::max(first, 0); px <= std::min(last, tones_.width - 1); ++px)
+                burnPixel(px, y, power);
+        }
+        previousX_ = x;
+        previousY_ = y;
+    }
+
+    BurnTones take() { return std::move(tones_); }
+
+private:
+    void burnPixel(int x, int y, int32_t power)
+    {
+        int32_t &tone = tones_.tone[std::size_t(y) * std::size_t(tones_.width) + std::size_t(x)];
+        tone = std::max(tone, power);
+    }
+
+    const RasterGeometry geometry_;
+    BurnTones tones_;
+    int previousX_ = 0, previousY_ = 0;
+};
+
+// A tone's colour, from kKeptColour (0) to kBurnedColour (kFullPowerLevel).
+class Shader {
+public:
+    QRgb operator()(int32_t tone) const
+    {
+        const auto mix = [tone](int kept, int burned) { return kept + (burned - kept) * tone / kFullPowerLevel; };
+        return qRgb(mix(kept_[0], burned_[0]), mix(kept_[1], burned_[1]), mix(kept_[2], burned_[2]));
+    }
+
+private:
+    // The colours' channels, read once rather than for every pixel.
+    const int kept_[3] = {kKeptColour.red(), kKeptColour.green(), kKeptColour.blue()};
+    const int burned_[3] = {kBurnedColour.red(), kBurnedColour.green(), kBurnedColour.blue()};
+};
+
+QImage imageOf(const BurnTones &tones)
 {
-    const auto mix = [tone](int kept, int burned) {
-        return kept + (burned - kept) * tone / kFullPowerLevel;
-    };
-    return qRgb(mix(kKeptColour.red(), kBurnedColour.red()), mix(kKeptColour.green(), kBurnedColour.green()),
-                mix(kKeptColour.blue(), kBurnedColour.blue()));
+    if (tones.width == 0)
+        return {};
+    QImage image(tones.width + 2, tones.height + 2, QImage::Format_RGB32);
+    image.fill(kOutlineColour);
+    const Shader shade;
+    for (int y = 0; y < tones.height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y + 1)) + 1;
+        const int32_t *row = tones.tone.data() + std::size_t(y) * std::size_t(tones.width);
+        std::transform(row, row + tones.width, line, shade);
+    }
+    return image;
 }
 
 }  // namespace
 
 BurnTones burnTones(const std::vector<Move> &moves, const RasterGeometry &geometry)
 {
-    BurnTones tones;
-    if (!geometry.valid())
-        return tones;
-    tones.width = geometry.rasterWidth;
-    tones.height = geometry.rasterHeight;
-    tones.tone.assign(std::size_t(tones.width) * std::size_t(tones.height), 0);
-    const auto burn = [&tones](int x, int y, int32_t power) {
-        int32_t &tone = tones.tone[std::size_t(y) * std::size_t(tones.width) + std::size_t(x)];
-        tone = std::max(tone, power);
-    };
+    ToneBurner burner(geometry);
+    if (geometry.valid())
+        for (const Move &move : moves)
+            burner.burn(move);
+    return burner.take();
+}
 
-    int previousX = 0, previousY = 0;
-    for (const Move &move : moves) {
-        const int x = toPixel(move.x, geometry.originX, geometry.sealWidth, geometry.rasterWidth);
-        const int y = toPixel(move.y, geometry.originY, geometry.sealHeight, geometry.rasterHeight);
-        const bool onRaster = y >= 0 && y < tones.height;
-        if (move.kind == 2 && onRaster && x >= 0 && x < tones.width) {
-            burn(x, y, kFullPowerLevel);
-        } else if (isCut(move.kind) && onRaster && y == previousY && x != previousX) {
-            // From the start pixel up to the one before the end, clipped to the row.
-            const int first = x > previousX ? previousX : x + 1;
-            const int last = x > previousX ? x - 1 : previousX;
-            const int32_t power = powerOf(move);
-            for (int px = std::max(first, 0); px <= std::min(last, tones.width - 1); ++px)
-                burn(px, y, power);
-        }
-        previousX = x;
-        previousY = y;
-    }
-    return tones;
+BurnTones burnTones(const std::vector<uint8_t> &bytes, const RasterGeometry &geometry)
+{
+    ToneBurner burner(geometry);
+    if (geometry.valid())
+        readMoves(bytes, [&burner](const Move &move) { burner.burn(move); });
+    return burner.take();
 }
 
 QImage renderBurnPreview(const std::vector<Move> &moves, const RasterGeometry &geometry)
 {
-    const BurnTones tones = burnTones(moves, geometry);
-    if (tones.width == 0)
-        return {};
-    QImage image(tones.width + 2, tones.height + 2, QImage::Format_RGB32);
-    image.fill(kOutlineColour);
-    for (int y = 0; y < tones.height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y + 1)) + 1;
-        for (int x = 0; x < tones.width; ++x)
-            line[x] = shade(tones.at(x, y));
-    }
-    return image;
+    return imageOf(burnTones(moves, geometry));
 }
 
 QImage renderBurnPreview(const std::vector<uint8_t> &bytes, const RasterGeometry &geometry)
 {
-    return renderBurnPreview(moves(decode(bytes)), geometry);
+    return imageOf(burnTones(bytes, geometry));
 }
 
 }  // namespace qmwire

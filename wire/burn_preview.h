@@ -1,5 +1,5 @@
 // The burn preview: what a job's bytes cut, drawn at the raster's resolution
-// from the packets the wire decoder reads back. Shared by the window and the
+// from the moves the wire decoder reads back. Shared by the window and the
 // qmwire tool.
 #pragma once
 
@@ -29,6 +29,8 @@ struct BurnTones {
     int32_t at(int x, int y) const { return tone[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 BurnTones burnTones(const std::vector<Move> &moves, const RasterGeometry &geometry);
+// The same from a stream's bytes, burning each move as it is read.
+BurnTones burnTones(const std::vector<uint8_t> &bytes, const RasterGeometry &geometry);
 
 // The colours of the preview.
 inline const QColor kKeptColour{0xF4, 0xEF, 0xE4};    // the seal face left standing

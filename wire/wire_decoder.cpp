@@ -3,6 +3,7 @@
 #include "wire/wire_decoder.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace qmwire {
@@ -37,120 +38,25 @@ public:
     // length, or 0 when no complete known packet starts there.
     std::size_t packetAt(std::size_t i, Packet &p) const
     {
-        const uint8_t c = d_[i];
-        p.code = c;
-        switch (c) {
+        p.code = d_[i];
+        switch (p.code) {
         case 0x80:
-        case 0xA0:
-            if (!data(i + 1, 10))
-                return 0;
-            p.command = c == 0x80 ? Command::TravelMove : Command::CutMove;
-            p.x = longAt(d_ + i + 1);
-            p.y = longAt(d_ + i + 6);
-            return 11;
+        case 0xA0: return moveAt(i, p);
         case 0x9E:
         case 0x9F:
         case 0xBE:
-        case 0xBF:
-            if (!data(i + 1, 6))
-                return 0;
-            p.command = Command::SoloMove;
-            p.axis = d_[i + 1];
-            p.x = longAt(d_ + i + 2);
-            return 7;
-        case 0xC0:
-            if (!data(i + 1, 1))
-                return 0;
-            p.sub = d_[i + 1];
-            switch (p.sub) {
-            case 0x00:
-                if (!data(i + 2, 2) || d_[i + 2] != 0 || d_[i + 3] != 0)
-                    return 0;
-                p.command = Command::PowersOff;
-                return 4;
-            case 0x01:
-            case 0x02:
-                if (!data(i + 2, 2))
-                    return 0;
-                p.command = p.sub == 0x01 ? Command::LowPower : Command::HighPower;
-                p.value = shortAt(d_ + i + 2);
-                return 4;
-            case 0x10:
-                if (!data(i + 2, 5))
-                    return 0;
-                p.command = Command::Dwell;
-                p.value = longAt(d_ + i + 2);
-                return 7;
-            default:
-                return 0;
-            }
+        case 0xBF: return soloMoveAt(i, p);
+        case 0xC0: return powerAt(i, p);
         case 0xC1:
-        case 0xC2:
-            if (!data(i + 1, 2))
-                return 0;
-            p.command = c == 0xC2 ? Command::PowerLevel : Command::PowerLevelAlt;
-            p.value = shortAt(d_ + i + 1);
-            return 3;
-        case 0xC5:
-            if (!data(i + 1, 1))
-                return 0;
-            p.sub = d_[i + 1];
-            if (p.sub == 0x02 && data(i + 2, 5)) {
-                p.command = Command::Speed;
-                p.value = longAt(d_ + i + 2);
-                return 7;
-            }
-            if (p.sub == 0x00 && data(i + 2, 1) && d_[i + 2] == 0) {
-                p.command = Command::NoSpeed;
-                return 3;
-            }
-            return 0;
-        case 0xCD:
-            if (!data(i + 1, 2) || d_[i + 1] != 0x01)
-                return 0;
-            p.command = Command::GroupMode;
-            p.sub = 0x01;
-            p.value = d_[i + 2];
-            return 3;
+        case 0xC2: return powerLevelAt(i, p);
+        case 0xC5: return speedAt(i, p);
+        case 0xCD: return groupModeAt(i, p);
         case 0xD0:
-            p.command = Command::ProcessEnd;
-            return 1;
-        case 0xD1:
-            if (!data(i + 1, 1))
-                return 0;
-            p.sub = d_[i + 1];
-            if (p.sub == 0x11 || p.sub == 0x12) {
-                p.command = Command::ProcessPrefix;
-                return 2;
-            }
-            if (p.sub == 0x00) {
-                p.command = Command::ProcessTrailer;
-                return 2;
-            }
-            return 0;
-        case 0xD4:
-            return paramAt(i, p);
-        case 0xE0:
-            if (!data(i + 1, 1))
-                return 0;
-            p.sub = d_[i + 1];
-            if (p.sub == 0x00) {
-                p.command = Command::GroupEnd;
-                return 2;
-            }
-            if (p.sub == 0x04 && data(i + 2, 14)) {
-                p.command = Command::ProcessParams;
-                p.param1 = shortAt(d_ + i + 2);
-                p.param2 = shortAt(d_ + i + 4);
-                p.value1 = longAt(d_ + i + 6);
-                p.value2 = longAt(d_ + i + 11);
-                return 16;
-            }
-            return 0;
-        case 0xE1:
-            return documentAt(i, p);
-        default:
-            return 0;
+        case 0xD1: return processAt(i, p);
+        case 0xD4: return paramAt(i, p);
+        case 0xE0: return groupEndOrParamsAt(i, p);
+        case 0xE1: return documentAt(i, p);
+        default: return 0;
         }
     }
 
@@ -163,6 +69,15 @@ private:
         for (std::size_t k = from; k < from + count; ++k)
             if (!isData(d_[k]))
                 return false;
+        return true;
+    }
+
+    // The sub-code after the command byte, or false when there is none.
+    bool subAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 1))
+            return false;
+        p.sub = d_[i + 1];
         return true;
     }
 
@@ -188,6 +103,136 @@ private:
         return 0;
     }
 
+    // 80 / A0 X Y
+    std::size_t moveAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 10))
+            return 0;
+        p.command = p.code == 0x80 ? Command::TravelMove : Command::CutMove;
+        p.x = longAt(d_ + i + 1);
+        p.y = longAt(d_ + i + 6);
+        return 11;
+    }
+
+    // 9E/9F/BE/BF axis P
+    std::size_t soloMoveAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 6))
+            return 0;
+        p.command = Command::SoloMove;
+        p.axis = d_[i + 1];
+        p.x = longAt(d_ + i + 2);
+        return 7;
+    }
+
+    // C0 00 00 00, C0 01 L, C0 02 H, C0 10 D
+    std::size_t powerAt(std::size_t i, Packet &p) const
+    {
+        if (!subAt(i, p))
+            return 0;
+        switch (p.sub) {
+        case 0x00:
+            if (!data(i + 2, 2) || d_[i + 2] != 0 || d_[i + 3] != 0)
+                return 0;
+            p.command = Command::PowersOff;
+            return 4;
+        case 0x01:
+        case 0x02:
+            if (!data(i + 2, 2))
+                return 0;
+            p.command = p.sub == 0x01 ? Command::LowPower : Command::HighPower;
+            p.value = shortAt(d_ + i + 2);
+            return 4;
+        case 0x10:
+            if (!data(i + 2, 5))
+                return 0;
+            p.command = Command::Dwell;
+            p.value = longAt(d_ + i + 2);
+            return 7;
+        default:
+            return 0;
+        }
+    }
+
+    // C1 V / C2 V
+    std::size_t powerLevelAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 2))
+            return 0;
+        p.command = p.code == 0xC2 ? Command::PowerLevel : Command::PowerLevelAlt;
+        p.value = shortAt(d_ + i + 1);
+        return 3;
+    }
+
+    // C5 02 S, C5 00 00
+    std::size_t speedAt(std::size_t i, Packet &p) const
+    {
+        if (!subAt(i, p))
+            return 0;
+        if (p.sub == 0x02 && data(i + 2, 5)) {
+            p.command = Command::Speed;
+            p.value = longAt(d_ + i + 2);
+            return 7;
+        }
+        if (p.sub == 0x00 && data(i + 2, 1) && d_[i + 2] == 0) {
+            p.command = Command::NoSpeed;
+            return 3;
+        }
+        return 0;
+    }
+
+    // CD 01 c
+    std::size_t groupModeAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 1, 2) || d_[i + 1] != 0x01)
+            return 0;
+        p.command = Command::GroupMode;
+        p.sub = 0x01;
+        p.value = d_[i + 2];
+        return 3;
+    }
+
+    // D0, D1 11 / D1 12, D1 00
+    std::size_t processAt(std::size_t i, Packet &p) const
+    {
+        if (p.code == 0xD0) {
+            p.command = Command::ProcessEnd;
+            return 1;
+        }
+        if (!subAt(i, p))
+            return 0;
+        if (p.sub == 0x11 || p.sub == 0x12) {
+            p.command = Command::ProcessPrefix;
+            return 2;
+        }
+        if (p.sub == 0x00) {
+            p.command = Command::ProcessTrailer;
+            return 2;
+        }
+        return 0;
+    }
+
+    // E0 00, E0 04 P1 P2 V1 V2
+    std::size_t groupEndOrParamsAt(std::size_t i, Packet &p) const
+    {
+        if (!subAt(i, p))
+            return 0;
+        if (p.sub == 0x00) {
+            p.command = Command::GroupEnd;
+            return 2;
+        }
+        if (p.sub == 0x04 && data(i + 2, 14)) {
+            p.command = Command::ProcessParams;
+            p.param1 = shortAt(d_ + i + 2);
+            p.param2 = shortAt(d_ + i + 4);
+            p.value1 = longAt(d_ + i + 6);
+            p.value2 = longAt(d_ + i + 11);
+            return 16;
+        }
+        return 0;
+    }
+
+    // D4 00 N, D4 01 N V V / D4 01 N V, D4 01 05 7F text 00
     std::size_t paramAt(std::size_t i, Packet &p) const
     {
         if (!data(i + 1, 3))
@@ -200,19 +245,8 @@ private:
         }
         if (p.sub != 0x01)
             return 0;
-        if (p.value == kEditionParam) {
-            // The edition text: up to its zero (taken) or the next command
-            // byte (not taken); cut short by the end of the stream.
-            for (std::size_t k = i + 4; k < n_; ++k) {
-                if (!isData(d_[k]) || d_[k] == 0) {
-                    p.command = Command::EditionText;
-                    p.reply = true;
-                    p.text.assign(reinterpret_cast<const char *>(d_ + i + 4), k - (i + 4));
-                    return (d_[k] == 0 ? k + 1 : k) - i;
-                }
-            }
-            return 0;
-        }
+        if (p.value == kEditionParam)
+            return editionTextAt(i, p);
         p.command = Command::ParamWrite;
         if (data(i + 4, 10)) {
             p.value1 = longAt(d_ + i + 4);
@@ -227,11 +261,26 @@ private:
         return 0;
     }
 
+    // The edition text: up to its zero (taken) or the next command byte (not
+    // taken); cut short by the end of the stream.
+    std::size_t editionTextAt(std::size_t i, Packet &p) const
+    {
+        for (std::size_t k = i + 4; k < n_; ++k) {
+            if (!isData(d_[k]) || d_[k] == 0) {
+                p.command = Command::EditionText;
+                p.reply = true;
+                p.text.assign(reinterpret_cast<const char *>(d_ + i + 4), k - (i + 4));
+                return (d_[k] == 0 ? k + 1 : k) - i;
+            }
+        }
+        return 0;
+    }
+
+    // E1 00 N N, E1 01 N (name 00), E1 02 00 01 E0 01 name 00 document
     std::size_t documentAt(std::size_t i, Packet &p) const
     {
-        if (!data(i + 1, 1))
+        if (!subAt(i, p))
             return 0;
-        p.sub = d_[i + 1];
         switch (p.sub) {
         case 0x00:
             if (!data(i + 2, 4))
@@ -240,42 +289,116 @@ private:
             p.value = p.value1 = shortAt(d_ + i + 2);
             p.value2 = shortAt(d_ + i + 4);
             return 6;
-        case 0x01: {
-            if (!data(i + 2, 2))
-                return 0;
-            p.command = Command::DocNameAsk;
-            p.value = shortAt(d_ + i + 2);
-            if (i + 4 >= n_ || !isData(d_[i + 4]))
-                return 4;  // the request
-            const std::size_t end = nameAt(i + 4, p.text);
-            if (end == 0)
-                return 0;
-            p.reply = true;
-            return end - i;
-        }
-        case 0x02: {
-            if (n_ - i < 6 || d_[i + 2] != 0x00 || d_[i + 3] != 0x01 || d_[i + 4] != 0xE0 ||
-                d_[i + 5] != 0x01)
-                return 0;
-            const std::size_t end = nameAt(i + 6, p.text);
-            if (end == 0)
-                return 0;
-            p.command = Command::DocDownload;
-            p.value = 1;
-            p.data.assign(d_ + end, d_ + n_);
-            return n_ - i;
-        }
+        case 0x01:
+            return docNameAt(i, p);
+        case 0x02:
+            return downloadAt(i, p);
         default:
             return 0;
         }
+    }
+
+    std::size_t docNameAt(std::size_t i, Packet &p) const
+    {
+        if (!data(i + 2, 2))
+            return 0;
+        p.command = Command::DocNameAsk;
+        p.value = shortAt(d_ + i + 2);
+        if (i + 4 >= n_ || !isData(d_[i + 4]))
+            return 4;  // the request
+        const std::size_t end = nameAt(i + 4, p.text);
+        if (end == 0)
+            return 0;
+        p.reply = true;
+        return end - i;
+    }
+
+    std::size_t downloadAt(std::size_t i, Packet &p) const
+    {
+        if (n_ - i < 6 || d_[i + 2] != 0x00 || d_[i + 3] != 0x01 || d_[i + 4] != 0xE0 || d_[i + 5] != 0x01)
+            return 0;
+        const std::size_t end = nameAt(i + 6, p.text);
+        if (end == 0)
+            return 0;
+        p.command = Command::DocDownload;
+        p.value = 1;
+        p.data.assign(d_ + end, d_ + n_);
+        return n_ - i;
     }
 
     const uint8_t *d_;
     std::size_t n_;
 };
 
-void appendQuoted(std::string &out, const std::string &text)
+// The kinds of Move.
+constexpr int kTravel = 0, kCut = 1, kDot = 2, kPowerCut = 3, kPowerCutAlt = 4;
+
+// Folds packets into moves as they come: a travel waits for a dwell that
+// makes it a dot, a power level for the cut it sets.
+class MoveFolder {
+public:
+    explicit MoveFolder(const std::function<void(const Move &)> &onMove) : onMove_(onMove) {}
+
+    void add(const Packet &p)
+    {
+        if (waiting_ && completesWaiting(p))
+            return;
+        switch (p.command) {
+        case Command::TravelMove:
+        case Command::PowerLevel:
+        case Command::PowerLevelAlt:
+            waiting_ = Waiting{p.command, p.x, p.y, p.value, p.offset};
+            break;
+        case Command::CutMove:
+            onMove_({kCut, p.x, p.y, 0, p.offset});
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The end of the stream: a travel still waiting is a plain travel.
+    void finish()
+    {
+        if (waiting_ && waiting_->command == Command::TravelMove)
+            onMove_({kTravel, waiting_->x, waiting_->y, 0, waiting_->offset});
+        waiting_.reset();
+    }
+
+private:
+    struct Waiting {
+        Command command;
+        int32_t x, y, value;
+        std::size_t offset;
+    };
+
+    // Settles the waiting packet with the next one; true if that one is used up.
+    bool completesWaiting(const Packet &p)
+    {
+        const Waiting w = *waiting_;
+        waiting_.reset();
+        if (w.command == Command::TravelMove) {
+            if (p.command == Command::Dwell) {
+                onMove_({kDot, w.x, w.y, p.value, w.offset});
+                return true;
+            }
+            onMove_({kTravel, w.x, w.y, 0, w.offset});
+            return false;
+        }
+        if (p.command != Command::CutMove)
+            return false;  // a power level that sets no cut
+        onMove_({w.command == Command::PowerLevel ? kPowerCut : kPowerCutAlt, p.x, p.y, w.value, w.offset});
+        return true;
+    }
+
+    const std::function<void(const Move &)> &onMove_;
+    std::optional<Waiting> waiting_;
+};
+
+// label, then text in quotes with escapes for what is not printable ASCII.
+std::string quoted(const char *label, const std::string &text)
 {
+    std::string out = label;
     out += '"';
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
@@ -291,6 +414,7 @@ void appendQuoted(std::string &out, const std::string &text)
         }
     }
     out += '"';
+    return out;
 }
 
 std::string format(const char *pattern, long long a = 0, long long b = 0, long long c = 0,
@@ -301,11 +425,83 @@ std::string format(const char *pattern, long long a = 0, long long b = 0, long l
     return buffer;
 }
 
+
+std::string soloMoveDetails(const Packet &p)
+{
+    return format(" %02llX axis=%lld p=%lld um laser=", p.code, p.axis, p.x) + ((p.code & 0x20) ? "on" : "off") +
+           ((p.code & 0x01) ? "" : " lowbit=clear");
+}
+
+// A 14-bit fraction of full power, and as a percentage.
+std::string powerFractionDetails(const Packet &p)
+{
+    return format(" %lld/16384 (%lld.%02lld%%)", p.value, p.value * 100 / 16384, p.value * 10000 / 16384 % 100);
+}
+
+// A power level in 1/64 steps, and as a level.
+std::string powerLevelDetails(const Packet &p)
+{
+    return format(" %lld/64 (level %lld.%02lld)", p.value, p.value / 64, p.value % 64 * 100 / 64);
+}
+
+std::string paramWriteDetails(const Packet &p)
+{
+    std::string text = format(" id=%lld value=%lld", p.value, static_cast<uint32_t>(p.value1));
+    if (!p.reply)
+        text += format(" value=%lld", static_cast<uint32_t>(p.value2));
+    return text;
+}
+
+std::string docNameDetails(const Packet &p)
+{
+    std::string text = format(" id=%lld", p.value);
+    if (p.reply)
+        text += quoted(" name=", p.text);
+    return text;
+}
+
+std::string downloadDetails(const Packet &p)
+{
+    return quoted(" name=", p.text) + format(" document=%lld bytes", static_cast<long long>(p.data.size()));
+}
+
+// What describe() prints after the command's name.
+std::string details(const Packet &p)
+{
+    switch (p.command) {
+    case Command::TravelMove:
+    case Command::CutMove: return format(" x=%lld y=%lld um", p.x, p.y);
+    case Command::SoloMove: return soloMoveDetails(p);
+    case Command::LowPower:
+    case Command::HighPower: return powerFractionDetails(p);
+    case Command::Dwell: return format(" %lld millionths", p.value);
+    case Command::PowerLevel:
+    case Command::PowerLevelAlt: return powerLevelDetails(p);
+    case Command::Speed: return format(" %lld thousandths", p.value);
+    case Command::GroupMode: return format(" code=%02llX", p.value);
+    case Command::ProcessPrefix: return format(" %02llX", p.sub);
+    case Command::ProcessParams:
+        return format(" p1=%lld p2=%lld v1=%lld v2=%lld", p.param1, p.param2, p.value1, p.value2);
+    case Command::ParamAsk: return format(" id=%lld", p.value);
+    case Command::ParamWrite: return paramWriteDetails(p);
+    case Command::EditionText: return quoted(" ", p.text);
+    case Command::DocDelete: return format(" id=%lld id=%lld", p.value1, p.value2);
+    case Command::DocNameAsk: return docNameDetails(p);
+    case Command::DocDownload: return downloadDetails(p);
+    case Command::PowersOff:
+    case Command::NoSpeed:
+    case Command::ProcessEnd:
+    case Command::ProcessTrailer:
+    case Command::GroupEnd: break;
+    }
+    return {};
+}
+
 }  // namespace
 
-Decoded decode(const uint8_t *data, std::size_t size)
+void readPackets(const uint8_t *data, std::size_t size, const std::function<void(Packet &&)> &onPacket,
+                 const std::function<void(std::size_t)> &onStray)
 {
-    Decoded decoded;
     if (data == nullptr)
         size = 0;
     const Reader reader(data, size);
@@ -314,15 +510,24 @@ Decoded decode(const uint8_t *data, std::size_t size)
         Packet packet;
         const std::size_t length = isData(data[i]) ? 0 : reader.packetAt(i, packet);
         if (length == 0) {
-            decoded.strayBytes.push_back(i);
+            if (onStray)
+                onStray(i);
             ++i;
             continue;
         }
         packet.offset = i;
         packet.length = length;
-        decoded.packets.push_back(std::move(packet));
+        onPacket(std::move(packet));
         i += length;
     }
+}
+
+Decoded decode(const uint8_t *data, std::size_t size)
+{
+    Decoded decoded;
+    readPackets(
+        data, size, [&decoded](Packet &&packet) { decoded.packets.push_back(std::move(packet)); },
+        [&decoded](std::size_t offset) { decoded.strayBytes.push_back(offset); });
     return decoded;
 }
 
@@ -361,108 +566,25 @@ std::string describe(const Packet &p)
     std::string line = commandName(p.command);
     if (p.reply && p.command != Command::EditionText)
         line += " reply";
-    switch (p.command) {
-    case Command::TravelMove:
-    case Command::CutMove:
-        line += format(" x=%lld y=%lld um", p.x, p.y);
-        break;
-    case Command::SoloMove:
-        line += format(" %02llX axis=%lld p=%lld um laser=", p.code, p.axis, p.x);
-        line += (p.code & 0x20) ? "on" : "off";
-        line += (p.code & 0x01) ? "" : " lowbit=clear";
-        break;
-    case Command::PowersOff:
-    case Command::NoSpeed:
-    case Command::ProcessEnd:
-    case Command::ProcessTrailer:
-    case Command::GroupEnd:
-        break;
-    case Command::LowPower:
-    case Command::HighPower:
-        line += format(" %lld/16384 (%lld.%02lld%%)", p.value, p.value * 100 / 16384,
-                       p.value * 10000 / 16384 % 100);
-        break;
-    case Command::Dwell:
-        line += format(" %lld millionths", p.value);
-        break;
-    case Command::PowerLevel:
-    case Command::PowerLevelAlt:
-        line += format(" %lld/64 (level %lld.%02lld)", p.value, p.value / 64, p.value % 64 * 100 / 64);
-        break;
-    case Command::Speed:
-        line += format(" %lld thousandths", p.value);
-        break;
-    case Command::GroupMode:
-        line += format(" code=%02llX", p.value);
-        break;
-    case Command::ProcessPrefix:
-        line += format(" %02llX", p.sub);
-        break;
-    case Command::ProcessParams:
-        line += format(" p1=%lld p2=%lld v1=%lld v2=%lld", p.param1, p.param2, p.value1, p.value2);
-        break;
-    case Command::ParamAsk:
-        line += format(" id=%lld", p.value);
-        break;
-    case Command::ParamWrite:
-        line += format(" id=%lld value=%lld", p.value, static_cast<uint32_t>(p.value1));
-        if (!p.reply)
-            line += format(" value=%lld", static_cast<uint32_t>(p.value2));
-        break;
-    case Command::EditionText:
-        line += ' ';
-        appendQuoted(line, p.text);
-        break;
-    case Command::DocDelete:
-        line += format(" id=%lld id=%lld", p.value1, p.value2);
-        break;
-    case Command::DocNameAsk:
-        line += format(" id=%lld", p.value);
-        if (p.reply) {
-            line += " name=";
-            appendQuoted(line, p.text);
-        }
-        break;
-    case Command::DocDownload:
-        line += " name=";
-        appendQuoted(line, p.text);
-        line += format(" document=%lld bytes", static_cast<long long>(p.data.size()));
-        break;
-    }
-    return line;
+    return line + details(p);
 }
 
 std::vector<Move> moves(const Decoded &decoded)
 {
     std::vector<Move> result;
-    const auto &packets = decoded.packets;
-    for (std::size_t k = 0; k < packets.size(); ++k) {
-        const Packet &p = packets[k];
-        const Packet *next = k + 1 < packets.size() ? &packets[k + 1] : nullptr;
-        switch (p.command) {
-        case Command::TravelMove:
-            if (next && next->command == Command::Dwell) {
-                result.push_back({2, p.x, p.y, next->value, p.offset});
-                ++k;
-            } else {
-                result.push_back({0, p.x, p.y, 0, p.offset});
-            }
-            break;
-        case Command::CutMove:
-            result.push_back({1, p.x, p.y, 0, p.offset});
-            break;
-        case Command::PowerLevel:
-        case Command::PowerLevelAlt:
-            if (next && next->command == Command::CutMove) {
-                result.push_back({p.command == Command::PowerLevel ? 3 : 4, next->x, next->y, p.value, p.offset});
-                ++k;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    const std::function<void(const Move &)> keep = [&result](const Move &move) { result.push_back(move); };
+    MoveFolder folder(keep);
+    for (const Packet &packet : decoded.packets)
+        folder.add(packet);
+    folder.finish();
     return result;
+}
+
+void readMoves(const uint8_t *data, std::size_t size, const std::function<void(const Move &)> &onMove)
+{
+    MoveFolder folder(onMove);
+    readPackets(data, size, [&folder](Packet &&packet) { folder.add(packet); }, {});
+    folder.finish();
 }
 
 }  // namespace qmwire

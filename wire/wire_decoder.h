@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,12 @@ struct Decoded {
 Decoded decode(const uint8_t *data, std::size_t size);
 inline Decoded decode(const std::vector<uint8_t> &bytes) { return decode(bytes.data(), bytes.size()); }
 
+// decode() without the lists: reads the stream once, front to back, and hands
+// each packet to onPacket (which may take it over) and the offset of each
+// stray byte to onStray (which may be empty), in stream order.
+void readPackets(const uint8_t *data, std::size_t size, const std::function<void(Packet &&)> &onPacket,
+                 const std::function<void(std::size_t)> &onStray);
+
 // One line of text for a packet, as the qmwire tool prints it.
 std::string describe(const Packet &packet);
 
@@ -117,5 +124,14 @@ struct Move {
     std::size_t offset = 0;  // of its first packet in the stream
 };
 std::vector<Move> moves(const Decoded &decoded);
+
+// moves(decode(...)) without the lists: each move is handed to onMove as soon
+// as the stream has been read far enough to know it, so a long job is read in
+// one pass with no packet kept.
+void readMoves(const uint8_t *data, std::size_t size, const std::function<void(const Move &)> &onMove);
+inline void readMoves(const std::vector<uint8_t> &bytes, const std::function<void(const Move &)> &onMove)
+{
+    readMoves(bytes.data(), bytes.size(), onMove);
+}
 
 }  // namespace qmwire

@@ -24,9 +24,11 @@ using qmtest::operator+;
 std::vector<std::string> listing(const qmwire::Decoded &decoded)
 {
     std::vector<std::string> lines;
-    for (const qmwire::Packet &p : decoded.packets)
-        lines.push_back("@" + std::to_string(p.offset) + "+" + std::to_string(p.length) + " " +
-                        qmwire::describe(p));
+    for (const qmwire::Packet &p : decoded.packets) {
+        std::string line = "@";
+        line += std::to_string(p.offset) + "+" + std::to_string(p.length) + " " + qmwire::describe(p);
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -172,6 +174,51 @@ TEST(Moves, LonePowerLevelAndDwellAreNoMoves)
     EXPECT_EQ(moves[0].kind, Cut);
     EXPECT_EQ(moves[0].x, 1);
     EXPECT_EQ(moves[0].y, 2);
+}
+
+// "kind x,y level @offset", one per move.
+std::vector<std::string> listing(const std::vector<qmwire::Move> &moves)
+{
+    std::vector<std::string> lines;
+    for (const qmwire::Move &m : moves)
+        lines.push_back(std::to_string(m.kind) + " " + std::to_string(m.x) + "," + std::to_string(m.y) + " " +
+                        std::to_string(m.level) + " @" + std::to_string(m.offset));
+    return lines;
+}
+
+// Folding as the stream is read must give what folding the packet list gives,
+// where the packet that settles a move comes late, or never.
+TEST(Moves, ReadOneByOneAsFromThePacketList)
+{
+    const std::string travel = "80 00 00 00 00 01 00 00 00 00 02 ";
+    const std::string cut = "A0 00 00 00 00 03 00 00 00 00 04 ";
+    const std::string dwell = "C0 10 00 00 00 00 0A ";
+    const std::string level = "C2 01 00 ";
+    const std::string levelAlt = "C1 00 40 ";
+    struct Case {
+        const char *name;
+        std::string stream;
+        Lines moves;
+    };
+    const Case cases[] = {
+        {"travel last in the stream", travel, {"0 1,2 0 @0"}},
+        {"travel then dwell", travel + dwell, {"2 1,2 10 @0"}},
+        {"stray bytes between travel and dwell", travel + "7F 81 " + dwell, {"2 1,2 10 @0"}},
+        {"dwell after a packet between", travel + "D0 " + dwell, {"0 1,2 0 @0"}},
+        {"two travels", travel + travel, {"0 1,2 0 @0", "0 1,2 0 @11"}},
+        {"travel then cut", travel + cut, {"0 1,2 0 @0", "1 3,4 0 @11"}},
+        {"level sets the cut after it", level + cut, {"3 3,4 128 @0"}},
+        {"the second of two levels counts", level + levelAlt + cut, {"4 3,4 64 @3"}},
+        {"level before a travel sets nothing", level + travel + cut, {"0 1,2 0 @3", "1 3,4 0 @14"}},
+        {"level last in the stream", cut + level, {"1 3,4 0 @0"}},
+    };
+    for (const Case &c : cases) {
+        const Bytes stream = hex(c.stream);
+        std::vector<qmwire::Move> read;
+        qmwire::readMoves(stream, [&read](const qmwire::Move &m) { read.push_back(m); });
+        EXPECT_EQ(listing(read), c.moves) << c.name;
+        EXPECT_EQ(listing(qmwire::moves(qmwire::decode(stream))), c.moves) << c.name;
+    }
 }
 
 // --- Round trip: random records through QM_MoveTo and back -------------------
