@@ -31,6 +31,9 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "app/platform.h"
 #include "app/form_platform.h"
@@ -45,9 +48,9 @@ const char *const kFirstPageFace = "細明體";
 const char *const kDefaultFace = "MS Sans Serif";
 
 template <typename Widget>
-Widget *place(Widget *widget, int x, int y, int width, int height)
+Widget *place(Widget *widget, const QRect &geometry)
 {
-    widget->setGeometry(x, y, width, height);
+    widget->setGeometry(geometry);
     return widget;
 }
 
@@ -99,30 +102,6 @@ private:
         return x;
     }
 };
-
-QLabel *makeLabel(QWidget *parent, const QString &text, int x, int y)
-{
-    auto *label = new SpacedCaption(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit *makeEdit(QWidget *parent, int x, int y, int width, int height)
-{
-    return place(new QLineEdit(parent), x, y, width, height);
-}
-
-QPushButton *makeButton(QWidget *parent, const QString &text, int x, int y, int width, int height)
-{
-    return place(new QPushButton(text, parent), x, y, width, height);
-}
-
-QRadioButton *makeRadio(QWidget *parent, const QString &text, int x, int y, int width = 113,
-                        int height = 17)
-{
-    return place(new QRadioButton(text, parent), x, y, width, height);
-}
 
 // The classic look of the window design where the controls' places depend on
 // it: narrow tab padding, so that the page control's five captions fit its
@@ -199,13 +178,6 @@ bool leavesField(Qt::FocusReason reason)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-QGroupBox *makeGroup(QWidget *parent, const QString &caption, int x, int y, int width, int height)
-{
-    auto *group = place(new QGroupBox(caption, parent), x, y, width, height);
-    ClassicLookStyle::applyTo(group);
-    return group;
-}
-
 // The port box: the design's items, then the serial ports this computer has,
 // listed again each time the list opens, so that an adapter plugged in after
 // start shows up. Its tool tip gives the whole name of the port in the box,
@@ -265,11 +237,403 @@ private:
     }
 };
 
-QLabel *makePicture(QWidget *parent, int x, int y, int width, int height)
+QLabel *makeLabel(QWidget *parent, const QString &text, QPoint at)
 {
-    auto *picture = place(new QLabel(parent), x, y, width, height);
+    auto *label = new SpacedCaption(text, parent);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+QGroupBox *makeGroup(QWidget *parent, const QString &caption, const QRect &geometry)
+{
+    auto *group = place(new QGroupBox(caption, parent), geometry);
+    ClassicLookStyle::applyTo(group);
+    return group;
+}
+
+QLabel *makePicture(QWidget *parent, const QRect &geometry)
+{
+    auto *picture = place(new QLabel(parent), geometry);
     picture->setScaledContents(true);
     return picture;
+}
+
+// ----------------------------------------------------------------------
+// The controls of the window design
+// ----------------------------------------------------------------------
+
+// A member of the window that holds a control.
+template <typename Widget>
+using FormSlot = Widget *TQmLaserForm1::*;
+
+// The font a control sets for itself; the others take their parent's.
+enum class DesignFont { Inherited, Panel, Sans13 };
+
+QFont fontOf(DesignFont font)
+{
+    return font == DesignFont::Panel ? qm::app::designFont(kPanelFace, 13) : qm::app::designFont(kDefaultFace, 13);
+}
+
+// One control of the design. The member it fills says what kind of control it
+// is; a caption uses only the top-left corner of its place and takes the size
+// of its text. A port box lists the ports (PortBox).
+struct ControlRow {
+    std::variant<FormSlot<QGroupBox>, FormSlot<QRadioButton>, FormSlot<QPushButton>, FormSlot<QLineEdit>,
+                 FormSlot<QLabel>, FormSlot<QComboBox>, FormSlot<QCheckBox>>
+        member;
+    const char *name;     // the design's name (the member's)
+    const char *parent;   // the design's name of its parent; nullptr: the window
+    const char *caption;  // nullptr: none
+    QRect place;
+    DesignFont font = DesignFont::Inherited;
+    bool checked = false;  // a radio button checked in the design
+};
+
+using F = TQmLaserForm1;  // short, for the tables
+constexpr DesignFont kPanel = DesignFont::Panel;
+constexpr DesignFont kSans13 = DesignFont::Sans13;
+constexpr DesignFont kInherited = DesignFont::Inherited;
+
+// Above the pages, in the order the design makes them (which is also the tab
+// order).
+const ControlRow kPanelRows[] = {
+    // Operating mode.
+    {&F::GroupBox2, "GroupBox2", nullptr, "運作模式", {408, 0, 337, 41}, kPanel},
+    {&F::RadioButton1, "RadioButton1", "GroupBox2", "自動模式", {16, 16, 80, 17}, kSans13},
+    {&F::RadioButton2, "RadioButton2", "GroupBox2", "手動模式", {104, 16, 80, 17}, kSans13, true},
+    {&F::Button4, "Button4", "GroupBox2", "手動開始雕刻", {208, 11, 97, 25}},
+    // Carving mode and slope values.
+    {&F::GroupBox4, "GroupBox4", nullptr, "雕刻模式", {408, 44, 337, 70}, kPanel},
+    {&F::RadioButton12, "RadioButton12", "GroupBox4", "垂直雕刻", {16, 16, 113, 17}},
+    {&F::RadioButton13, "RadioButton13", "GroupBox4", "斜坡不刻外框", {16, 32, 113, 17}},
+    {&F::RadioButton14, "RadioButton14", "GroupBox4", "斜坡要刻外框", {16, 48, 113, 17}},
+    {&F::Label8, "Label8", "GroupBox4", "斜坡寬度      底部值    脊部值", {144, 22, 0, 0}},
+    {&F::Edit7, "Edit7", "GroupBox4", nullptr, {152, 38, 40, 21}},
+    {&F::Edit8, "Edit8", "GroupBox4", nullptr, {212, 40, 40, 21}},
+    {&F::Edit9, "Edit9", "GroupBox4", nullptr, {264, 40, 40, 21}},
+    // Port, manual dot, outline. The port box is as wide as the room up to
+    // Button2 allows (the design's 65 px cut even short device names); names
+    // wider still show whole in its tool tip.
+    {&F::Label3, "Label3", nullptr, "輸出選擇 ", {416, 128, 0, 0}, kPanel},
+    {&F::ComboBox1, "ComboBox1", nullptr, nullptr, {478, 120, 70, 21}, kPanel},
+    {&F::Button2, "Button2", nullptr, "手動打點", {552, 120, 97, 25}, kPanel},
+    {&F::Button3, "Button3", nullptr, "雕刻外框", {656, 120, 89, 25}, kPanel},
+    // Reference point, speed, powers.
+    {&F::Label1, "Label1", nullptr, "水平位置                         mm", {416, 160, 0, 0}, kPanel},
+    {&F::Edit1, "Edit1", nullptr, nullptr, {480, 152, 60, 21}, kPanel},
+    {&F::Label2, "Label2", nullptr, "垂直位置                      mm", {600, 160, 0, 0}, kPanel},
+    {&F::Edit2, "Edit2", nullptr, nullptr, {656, 152, 60, 21}, kPanel},
+    {&F::Label4, "Label4", nullptr, "雕刻速度", {416, 192, 0, 0}, kPanel},
+    {&F::Edit3, "Edit3", nullptr, nullptr, {480, 184, 49, 21}, kPanel},
+    {&F::Label5, "Label5", nullptr, "雷射強度  H", {536, 192, 0, 0}, kPanel},
+    {&F::Edit4, "Edit4", nullptr, nullptr, {610, 184, 55, 21}, kPanel},
+    {&F::Label6, "Label6", nullptr, "L", {675, 192, 0, 0}, kPanel},
+    {&F::Edit5, "Edit5", nullptr, nullptr, {688, 184, 57, 21}, kPanel},
+};
+
+// On the last two pages, after the families of the first three.
+const ControlRow kPageRows[] = {
+    // Demo seal sizes.
+    {&F::GroupBox1, "GroupBox1", "TabSheet4", "展示印章大小", {4, 4, 289, 77}},
+    {&F::SealN, "SealN", "GroupBox1", "公分", {16, 24, 60, 17}},
+    {&F::Seal4, "Seal4", "GroupBox1", "四分", {85, 24, 60, 17}},
+    {&F::Seal5, "Seal5", "GroupBox1", "五分", {154, 24, 60, 17}},
+    {&F::Seal6, "Seal6", "GroupBox1", "六分", {224, 24, 60, 17}},
+    {&F::Seal8, "Seal8", "GroupBox1", "八分", {16, 48, 60, 17}},
+    {&F::Seal10, "Seal10", "GroupBox1", "一寸", {85, 48, 60, 17}},
+    {&F::Button1, "Button1", "GroupBox1", "展示印章開始雕刻", {160, 48, 120, 25}},
+    // Light-spot test.
+    {&F::GroupBox3, "GroupBox3", "TabSheet4", "光點測試", {4, 88, 289, 41}},
+    {&F::Label7, "Label7", "GroupBox3", "切割行距", {8, 20, 0, 0}},
+    {&F::Edit6, "Edit6", "GroupBox3", nullptr, {72, 16, 40, 21}},
+    {&F::Button5, "Button5", "GroupBox3", "測試印章開始雕刻", {160, 16, 120, 25}},
+    // Standby position.
+    {&F::Label9, "Label9", "TabSheet5", "待機水平位置", {24, 24, 0, 0}},
+    {&F::Edit10, "Edit10", "TabSheet5", nullptr, {112, 16, 41, 21}},
+    {&F::Label10, "Label10", "TabSheet5", "待機垂直位置", {24, 56, 0, 0}},
+    {&F::Edit11, "Edit11", "TabSheet5", nullptr, {112, 56, 41, 21}},
+    {&F::DoubleSpeedR, "DoubleSpeedR", "TabSheet5", "垂直倍速處理", {32, 96, 97, 17}},
+};
+
+template <typename Widget>
+Widget *makeControl(QWidget *parent, const ControlRow &row)
+{
+    const QString caption = QString::fromUtf8(row.caption);
+    if constexpr (std::is_same_v<Widget, QLabel>)
+        return makeLabel(parent, caption, row.place.topLeft());
+    else if constexpr (std::is_same_v<Widget, QGroupBox>)
+        return makeGroup(parent, caption, row.place);
+    else if constexpr (std::is_same_v<Widget, QComboBox>)
+        return place(new PortBox(parent), row.place);
+    else if constexpr (std::is_same_v<Widget, QLineEdit>)
+        return place(new QLineEdit(parent), row.place);
+    else
+        return place(new Widget(caption, parent), row.place);  // the buttons
+}
+
+template <typename Widget>
+void buildControl(TQmLaserForm1 &form, FormSlot<Widget> member, const ControlRow &row)
+{
+    QWidget *parent = row.parent ? form.findChild<QWidget *>(QLatin1String(row.parent)) : &form;
+    Q_ASSERT(parent);
+    Widget *control = makeControl<Widget>(parent, row);
+    control->setObjectName(QLatin1String(row.name));
+    if (row.font != kInherited) {
+        control->setFont(fontOf(row.font));
+        if constexpr (std::is_same_v<Widget, QLabel>)
+            control->adjustSize();  // to its text in this font
+    }
+    if constexpr (std::is_same_v<Widget, QRadioButton>) {
+        if (row.checked)
+            control->setChecked(true);
+    }
+    form.*member = control;
+}
+
+void buildControlRows(TQmLaserForm1 &form, std::span<const ControlRow> rows)
+{
+    for (const ControlRow &row : rows)
+        std::visit([&](auto member) { buildControl(form, member, row); }, row.member);
+}
+
+// ----------------------------------------------------------------------
+// What does not fit the tables: the families of like controls, and the
+// controls with a state or behaviour of their own
+// ----------------------------------------------------------------------
+
+// The image place, with the log over it; the image is hidden in the design.
+void buildImageAndLog(TQmLaserForm1 &form)
+{
+    form.Image1 = makePicture(&form, {4, 4, 400, 400});
+    form.Image1->setObjectName(QStringLiteral("Image1"));
+    form.Image1->hide();
+    form.Memo1 = place(new QPlainTextEdit(&form), {4, 4, 400, 400});
+    form.Memo1->setObjectName(QStringLiteral("Memo1"));
+    form.Memo1->setReadOnly(true);
+    form.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form.Memo1->setFont(qm::app::designFont(kDefaultFace, 11));
+}
+
+constexpr FormSlot<QLabel> kThumbnailSlots[8] = {&F::Image2, &F::Image3, &F::Image4, &F::Image5,
+                                                 &F::Image6, &F::Image7, &F::Image8, &F::Image9};
+constexpr FormSlot<QMenu> kPopupMenuSlots[8] = {&F::PopupMenu1, &F::PopupMenu2, &F::PopupMenu3, &F::PopupMenu4,
+                                                &F::PopupMenu5, &F::PopupMenu6, &F::PopupMenu7, &F::PopupMenu8};
+constexpr FormSlot<QAction> kDeleteItemSlots[8] = {&F::DEL1, &F::DEL2, &F::DEL3, &F::DEL4,
+                                                   &F::DEL5, &F::DEL6, &F::DEL7, &F::DEL8};
+
+// The queue's thumbnails along the bottom (Image2 .. Image9), each with its
+// pop-up menu (PopupMenu1 .. PopupMenu8) of one item, 刪除 (DEL1 .. DEL8).
+void buildQueueThumbnails(TQmLaserForm1 &form)
+{
+    const int thumbX[8] = {4, 98, 192, 286, 381, 475, 569, 664};
+    for (int i = 0; i < 8; ++i) {
+        QLabel *thumb = makePicture(&form, {thumbX[i], 408, 80, 80});
+        thumb->setObjectName(QStringLiteral("Image%1").arg(i + 2));
+        thumb->setContextMenuPolicy(Qt::CustomContextMenu);
+        thumb->installEventFilter(&form);
+        form.thumbImages[i] = form.*kThumbnailSlots[i] = thumb;
+        auto *menu = new QMenu(&form);
+        menu->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 1));
+        form.popupMenus[i] = form.*kPopupMenuSlots[i] = menu;
+        QAction *deleteItem = menu->addAction(QString::fromUtf8("刪除"));
+        deleteItem->setObjectName(QStringLiteral("DEL%1").arg(i + 1));
+        form.deleteItems[i] = form.*kDeleteItemSlots[i] = deleteItem;
+    }
+}
+
+// The page control and its five pages.
+void buildPages(TQmLaserForm1 &form)
+{
+    form.PageControl1 = place(new QTabWidget(&form), {416, 208, 329, 161});
+    form.PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    form.PageControl1->setFont(fontOf(kPanel));
+    ClassicLookStyle::applyTo(form.PageControl1->tabBar());
+    // A click on a tab takes the focus, as a page control's does, so that a
+    // field being typed in is left (and commits) before the page changes.
+    form.PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    const struct {
+        FormSlot<QWidget> member;
+        const char *caption;
+    } pages[] = {
+        {&F::TabSheet1, "測量印章"}, {&F::TabSheet2, "調整中心"}, {&F::TabSheet3, "夾具中心"},
+        {&F::TabSheet4, "印章測試"}, {&F::TabSheet5, "待機位置"},
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        form.*pages[i].member = page;
+        form.PageControl1->addTab(page, QString::fromUtf8(pages[i].caption));
+    }
+    form.TabSheet1->setFont(qm::app::designFont(kFirstPageFace, 13));
+}
+
+// A 3 x 3 grid of a page, left to right, top to bottom.
+QRect gridPlace(int index, const int (&columnX)[3], const int (&rowY)[3], QSize size)
+{
+    return {QPoint(columnX[index % 3], rowY[index / 3]), size};
+}
+
+constexpr FormSlot<QPushButton> kBitBtnSlots[18] = {
+    &F::BitBtn1,  &F::BitBtn2,  &F::BitBtn3,  &F::BitBtn4,  &F::BitBtn5,  &F::BitBtn6,
+    &F::BitBtn7,  &F::BitBtn8,  &F::BitBtn9,  &F::BitBtn10, &F::BitBtn11, &F::BitBtn12,
+    &F::BitBtn13, &F::BitBtn14, &F::BitBtn15, &F::BitBtn16, &F::BitBtn17, &F::BitBtn18};
+
+// The measuring buttons of the first page (BitBtn1 .. BitBtn9) and the
+// nudging buttons of the second (BitBtn10 .. BitBtn18), made in pairs.
+void buildJigButtons(TQmLaserForm1 &form)
+{
+    const int columnX[3] = {8, 108, 208};
+    const int rowY[3] = {16, 56, 96};
+    const char *const measureCaptions[9] = {"左上", "上界", "右上", "左界", "中心",
+                                            "右界", "左下", "下界", "右下"};
+    const char *const nudgeCaptions[9] = {"左上", "上移", "右上", "左移", "待機位置",
+                                          "右移", "左下", "下移", "右下"};
+    for (int i = 0; i < 9; ++i) {
+        const QRect at = gridPlace(i, columnX, rowY, {75, 25});
+        form.bitBtns[i] = place(new QPushButton(QString::fromUtf8(measureCaptions[i]), form.TabSheet1), at);
+        form.bitBtns[i + 9] = place(new QPushButton(QString::fromUtf8(nudgeCaptions[i]), form.TabSheet2), at);
+    }
+    for (int i = 0; i < 18; ++i) {
+        form.bitBtns[i]->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
+        form.*kBitBtnSlots[i] = form.bitBtns[i];
+    }
+}
+
+constexpr FormSlot<QRadioButton> kJigPointSlots[qm::jobs::kJigPoints] = {
+    &F::RadioButton3, &F::RadioButton4, &F::RadioButton5,  &F::RadioButton6, &F::RadioButton7,
+    &F::RadioButton8, &F::RadioButton9, &F::RadioButton10, &F::RadioButton11};
+
+// The jig points of the third page (RadioButton3 .. RadioButton11); the
+// design checks "正中心".
+void buildJigPointRadios(TQmLaserForm1 &form)
+{
+    const int columnX[3] = {24, 120, 216};
+    const int rowY[3] = {24, 60, 96};
+    const char *const captions[qm::jobs::kJigPoints] = {"左上角", "上中心", "右上角", "左中心", "正中心",
+                                                        "右中心", "左下角", "下中心", "下上角"};
+    for (int i = 0; i < qm::jobs::kJigPoints; ++i) {
+        auto *radio = place(new QRadioButton(QString::fromUtf8(captions[i]), form.TabSheet3),
+                            gridPlace(i, columnX, rowY, {70, 17}));
+        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 3));
+        form.positionRadios[i] = form.*kJigPointSlots[i] = radio;
+    }
+    form.positionRadios[qm::jobs::kDefaultJigPoint]->setChecked(true);
+}
+
+// The progress bar, Stop beside it (shown while a job runs, which makes room
+// for it), and the queue's timer.
+void buildJobControls(TQmLaserForm1 &form)
+{
+    form.ProgressBar1 = place(new QProgressBar(&form), {416, 376, 329, 26});
+    form.ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    form.ProgressBar1->setRange(0, 100);
+    form.ProgressBar1->setValue(0);
+    form.ProgressBar1->setTextVisible(false);
+    form.StopButton = place(new QPushButton(QString::fromUtf8("停止"), &form), {665, 376, 80, 26});
+    form.StopButton->setObjectName(QStringLiteral("StopButton"));
+    form.StopButton->setShortcut(QKeySequence(Qt::Key_Escape));
+    form.StopButton->hide();
+
+    form.Timer1 = new QTimer(&form);
+    form.Timer1->setObjectName(QStringLiteral("Timer1"));
+    form.Timer1->setInterval(3000);
+}
+
+// ----------------------------------------------------------------------
+// Their handlers
+// ----------------------------------------------------------------------
+
+using Handler = void (TQmLaserForm1::*)();
+
+const struct {
+    FormSlot<QRadioButton> radio;
+    Handler click;
+} kRadioHandlers[] = {
+    {&F::RadioButton1, &F::RadioButton1Click},   {&F::RadioButton2, &F::RadioButton2Click},
+    {&F::RadioButton12, &F::RadioButton12Click}, {&F::RadioButton13, &F::RadioButton13Click},
+    {&F::RadioButton14, &F::RadioButton14Click}, {&F::RadioButton3, &F::RadioButton3Click},
+    {&F::RadioButton4, &F::RadioButton4Click},   {&F::RadioButton5, &F::RadioButton5Click},
+    {&F::RadioButton6, &F::RadioButton6Click},   {&F::RadioButton7, &F::RadioButton7Click},
+    {&F::RadioButton8, &F::RadioButton8Click},   {&F::RadioButton9, &F::RadioButton9Click},
+    {&F::RadioButton10, &F::RadioButton10Click}, {&F::RadioButton11, &F::RadioButton11Click},
+    {&F::SealN, &F::SealNClick},                 {&F::Seal4, &F::Seal4Click},
+    {&F::Seal5, &F::Seal5Click},                 {&F::Seal6, &F::Seal6Click},
+    {&F::Seal8, &F::Seal8Click},                 {&F::Seal10, &F::Seal10Click},
+};
+
+// A radio button runs its click handler whenever it becomes checked, in code
+// as well as by a click.
+void connectRadioButtons(TQmLaserForm1 &form)
+{
+    for (const auto &row : kRadioHandlers) {
+        const Handler click = row.click;
+        QObject::connect(form.*row.radio, &QRadioButton::toggled, &form, [&form, click](bool checked) {
+            if (checked)
+                (form.*click)();
+        });
+    }
+}
+
+const struct {
+    FormSlot<QPushButton> button;
+    Handler click;
+} kButtonHandlers[] = {
+    {&F::Button1, &F::Button1Click}, {&F::Button2, &F::Button2Click}, {&F::Button3, &F::Button3Click},
+    {&F::Button4, &F::Button4Click}, {&F::Button5, &F::Button5Click}, {&F::StopButton, &F::StopButtonClick},
+};
+
+void connectButtons(TQmLaserForm1 &form)
+{
+    for (const auto &row : kButtonHandlers)
+        QObject::connect(form.*row.button, &QPushButton::clicked, &form, row.click);
+    QObject::connect(form.DoubleSpeedR, &QCheckBox::clicked, &form, &F::DoubleSpeedRClick);
+}
+
+constexpr Handler kBitBtnClicks[18] = {
+    &F::BitBtn1Click,  &F::BitBtn2Click,  &F::BitBtn3Click,  &F::BitBtn4Click,  &F::BitBtn5Click,
+    &F::BitBtn6Click,  &F::BitBtn7Click,  &F::BitBtn8Click,  &F::BitBtn9Click,  &F::BitBtn10Click,
+    &F::BitBtn11Click, &F::BitBtn12Click, &F::BitBtn13Click, &F::BitBtn14Click, &F::BitBtn15Click,
+    &F::BitBtn16Click, &F::BitBtn17Click, &F::BitBtn18Click};
+constexpr Handler kNudgePopups[9] = {
+    &F::BitBtn10ContextPopup, &F::BitBtn11ContextPopup, &F::BitBtn12ContextPopup,
+    &F::BitBtn13ContextPopup, &F::BitBtn14ContextPopup, &F::BitBtn15ContextPopup,
+    &F::BitBtn16ContextPopup, &F::BitBtn17ContextPopup, &F::BitBtn18ContextPopup};
+
+// Every jig button has a click; the nudging ones (BitBtn10 .. BitBtn18) take
+// a right click too.
+void connectJigButtons(TQmLaserForm1 &form)
+{
+    for (int i = 0; i < 18; ++i)
+        QObject::connect(form.bitBtns[i], &QPushButton::clicked, &form, kBitBtnClicks[i]);
+    for (int i = 0; i < 9; ++i) {
+        QPushButton *button = form.bitBtns[9 + i];
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(button, &QWidget::customContextMenuRequested, &form, kNudgePopups[i]);
+    }
+}
+
+constexpr Handler kDeleteClicks[8] = {&F::DEL1Click, &F::DEL2Click, &F::DEL3Click, &F::DEL4Click,
+                                      &F::DEL5Click, &F::DEL6Click, &F::DEL7Click, &F::DEL8Click};
+
+// A thumbnail's right click opens its menu; its left click goes through the
+// window's event filter.
+void connectQueueThumbnails(TQmLaserForm1 &form)
+{
+    for (int i = 0; i < 8; ++i) {
+        QObject::connect(form.deleteItems[i], &QAction::triggered, &form, kDeleteClicks[i]);
+        QObject::connect(form.thumbImages[i], &QWidget::customContextMenuRequested, &form,
+                         [&form, i](const QPoint &pos) { form.thumbnailMenu(i, pos); });
+    }
+}
+
+void connectPortPagesAndTimer(TQmLaserForm1 &form)
+{
+    // Every change of the port box's text or selection.
+    QObject::connect(form.ComboBox1, &QComboBox::currentIndexChanged, &form, &F::ComboBox1Change);
+    QObject::connect(form.ComboBox1, &QComboBox::editTextChanged, &form, &F::ComboBox1Change);
+    QObject::connect(form.PageControl1, &QTabWidget::currentChanged, &form, &F::PageControl1Change);
+    QObject::connect(form.Timer1, &QTimer::timeout, &form, &F::Timer1Timer);
 }
 
 }  // namespace
@@ -282,206 +646,22 @@ void TQmLaserForm1::buildControls()
     setBackgroundRole(QPalette::Button);
     setFixedSize(qm::app::kClientWidth, qm::app::kClientHeight);
 
-    const QFont panelFont = qm::app::designFont(kPanelFace, 13);
-
-    Image1 = makePicture(this, 4, 4, 400, 400);
-    Image1->hide();  // hidden in the design
-    Memo1 = place(new QPlainTextEdit(this), 4, 4, 400, 400);
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(qm::app::designFont(kDefaultFace, 11));
-
-    const int thumbX[8] = {4, 98, 192, 286, 381, 475, 569, 664};
-    for (int i = 0; i < 8; ++i) {
-        QLabel *thumb = makePicture(this, thumbX[i], 408, 80, 80);
-        thumb->setObjectName(QStringLiteral("Image%1").arg(i + 2));
-        thumb->setContextMenuPolicy(Qt::CustomContextMenu);
-        thumb->installEventFilter(this);
-        thumbImages[i] = thumb;
-        popupMenus[i] = new QMenu(this);
-        popupMenus[i]->setObjectName(QStringLiteral("PopupMenu%1").arg(i + 1));
-        deleteItems[i] = popupMenus[i]->addAction(QString::fromUtf8("刪除"));
-        deleteItems[i]->setObjectName(QStringLiteral("DEL%1").arg(i + 1));
-    }
-    Image2 = thumbImages[0]; Image3 = thumbImages[1]; Image4 = thumbImages[2]; Image5 = thumbImages[3];
-    Image6 = thumbImages[4]; Image7 = thumbImages[5]; Image8 = thumbImages[6]; Image9 = thumbImages[7];
-    PopupMenu1 = popupMenus[0]; PopupMenu2 = popupMenus[1]; PopupMenu3 = popupMenus[2];
-    PopupMenu4 = popupMenus[3]; PopupMenu5 = popupMenus[4]; PopupMenu6 = popupMenus[5];
-    PopupMenu7 = popupMenus[6]; PopupMenu8 = popupMenus[7];
-    DEL1 = deleteItems[0]; DEL2 = deleteItems[1]; DEL3 = deleteItems[2]; DEL4 = deleteItems[3];
-    DEL5 = deleteItems[4]; DEL6 = deleteItems[5]; DEL7 = deleteItems[6]; DEL8 = deleteItems[7];
-
-    // Operating mode.
-    GroupBox2 = makeGroup(this, QString::fromUtf8("運作模式"), 408, 0, 337, 41);
-    GroupBox2->setFont(panelFont);
-    RadioButton1 = makeRadio(GroupBox2, QString::fromUtf8("自動模式"), 16, 16, 80, 17);
-    RadioButton2 = makeRadio(GroupBox2, QString::fromUtf8("手動模式"), 104, 16, 80, 17);
-    RadioButton1->setFont(qm::app::designFont(kDefaultFace, 13));
-    RadioButton2->setFont(qm::app::designFont(kDefaultFace, 13));
-    RadioButton2->setChecked(true);  // checked in the design
-    Button4 = makeButton(GroupBox2, QString::fromUtf8("手動開始雕刻"), 208, 11, 97, 25);
-
-    // Carving mode and slope values.
-    GroupBox4 = makeGroup(this, QString::fromUtf8("雕刻模式"), 408, 44, 337, 70);
-    GroupBox4->setFont(panelFont);
-    RadioButton12 = makeRadio(GroupBox4, QString::fromUtf8("垂直雕刻"), 16, 16, 113, 17);
-    RadioButton13 = makeRadio(GroupBox4, QString::fromUtf8("斜坡不刻外框"), 16, 32, 113, 17);
-    RadioButton14 = makeRadio(GroupBox4, QString::fromUtf8("斜坡要刻外框"), 16, 48, 113, 17);
-    Label8 = makeLabel(GroupBox4, QString::fromUtf8("斜坡寬度      底部值    脊部值"), 144, 22);
-    Edit7 = makeEdit(GroupBox4, 152, 38, 40, 21);
-    Edit8 = makeEdit(GroupBox4, 212, 40, 40, 21);
-    Edit9 = makeEdit(GroupBox4, 264, 40, 40, 21);
-
-    // Port, manual dot, outline.
-    Label3 = makeLabel(this, QString::fromUtf8("輸出選擇 "), 416, 128);
-    // As wide as the room up to Button2 allows (the design's 65 px cut even
-    // short device names); names wider still show whole in its tool tip.
-    ComboBox1 = place(new PortBox(this), 478, 120, 70, 21);
-    Button2 = makeButton(this, QString::fromUtf8("手動打點"), 552, 120, 97, 25);
-    Button3 = makeButton(this, QString::fromUtf8("雕刻外框"), 656, 120, 89, 25);
-
-    // Reference point, speed, powers.
-    Label1 = makeLabel(this, QString::fromUtf8("水平位置                         mm"), 416, 160);
-    Edit1 = makeEdit(this, 480, 152, 60, 21);
-    Label2 = makeLabel(this, QString::fromUtf8("垂直位置                      mm"), 600, 160);
-    Edit2 = makeEdit(this, 656, 152, 60, 21);
-    Label4 = makeLabel(this, QString::fromUtf8("雕刻速度"), 416, 192);
-    Edit3 = makeEdit(this, 480, 184, 49, 21);
-    Label5 = makeLabel(this, QString::fromUtf8("雷射強度  H"), 536, 192);
-    Edit4 = makeEdit(this, 610, 184, 55, 21);
-    Label6 = makeLabel(this, QString::fromUtf8("L"), 675, 192);
-    Edit5 = makeEdit(this, 688, 184, 57, 21);
-    for (QWidget *w : std::initializer_list<QWidget *>{Label3, ComboBox1, Button2, Button3, Label1, Edit1,
-                                                        Label2, Edit2, Label4, Edit3, Label5, Edit4,
-                                                        Label6, Edit5}) {
-        w->setFont(panelFont);
-        if (auto *label = qobject_cast<QLabel *>(w))
-            label->adjustSize();
-    }
+    // In the design's order, which is also the tab order.
+    buildImageAndLog(*this);
+    buildQueueThumbnails(*this);
+    buildControlRows(*this, kPanelRows);
     Label1->lower();  // the edit boxes sit over the wide captions' blank run
     Label2->lower();
-
-    // The five pages.
-    PageControl1 = place(new QTabWidget(this), 416, 208, 329, 161);
-    PageControl1->setFont(panelFont);
-    ClassicLookStyle::applyTo(PageControl1->tabBar());
-    // A click on a tab takes the focus, as a page control's does, so that a
-    // field being typed in is left (and commits) before the page changes.
-    PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    TabSheet4 = new QWidget;
-    TabSheet5 = new QWidget;
-    PageControl1->addTab(TabSheet1, QString::fromUtf8("測量印章"));
-    PageControl1->addTab(TabSheet2, QString::fromUtf8("調整中心"));
-    PageControl1->addTab(TabSheet3, QString::fromUtf8("夾具中心"));
-    PageControl1->addTab(TabSheet4, QString::fromUtf8("印章測試"));
-    PageControl1->addTab(TabSheet5, QString::fromUtf8("待機位置"));
-    TabSheet1->setFont(qm::app::designFont(kFirstPageFace, 13));
-
-    const int gridX[3] = {8, 108, 208};
-    const int gridY[3] = {16, 56, 96};
-    const char *const measureCaptions[9] = {"左上", "上界", "右上", "左界", "中心",
-                                            "右界", "左下", "下界", "右下"};
-    const char *const nudgeCaptions[9] = {"左上", "上移", "右上", "左移", "待機位置",
-                                          "右移", "左下", "下移", "右下"};
-    for (int i = 0; i < 9; ++i) {
-        bitBtns[i] = makeButton(TabSheet1, QString::fromUtf8(measureCaptions[i]), gridX[i % 3],
-                                gridY[i / 3], 75, 25);
-        bitBtns[i + 9] = makeButton(TabSheet2, QString::fromUtf8(nudgeCaptions[i]), gridX[i % 3],
-                                    gridY[i / 3], 75, 25);
-    }
-    for (int i = 0; i < 18; ++i)
-        bitBtns[i]->setObjectName(QStringLiteral("BitBtn%1").arg(i + 1));
-    BitBtn1 = bitBtns[0]; BitBtn2 = bitBtns[1]; BitBtn3 = bitBtns[2]; BitBtn4 = bitBtns[3];
-    BitBtn5 = bitBtns[4]; BitBtn6 = bitBtns[5]; BitBtn7 = bitBtns[6]; BitBtn8 = bitBtns[7];
-    BitBtn9 = bitBtns[8]; BitBtn10 = bitBtns[9]; BitBtn11 = bitBtns[10]; BitBtn12 = bitBtns[11];
-    BitBtn13 = bitBtns[12]; BitBtn14 = bitBtns[13]; BitBtn15 = bitBtns[14]; BitBtn16 = bitBtns[15];
-    BitBtn17 = bitBtns[16]; BitBtn18 = bitBtns[17];
-
-    const int positionX[3] = {24, 120, 216};
-    const int positionY[3] = {24, 60, 96};
-    const char *const positionCaptions[qm::jobs::kJigPoints] = {
-        "左上角", "上中心", "右上角", "左中心", "正中心", "右中心", "左下角", "下中心", "下上角"};
-    for (int i = 0; i < qm::jobs::kJigPoints; ++i) {
-        positionRadios[i] = makeRadio(TabSheet3, QString::fromUtf8(positionCaptions[i]),
-                                      positionX[i % 3], positionY[i / 3], 70, 17);
-        positionRadios[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 3));
-    }
-    positionRadios[qm::jobs::kDefaultJigPoint]->setChecked(true);  // "正中心", checked in the design
-    RadioButton3 = positionRadios[0]; RadioButton4 = positionRadios[1]; RadioButton5 = positionRadios[2];
-    RadioButton6 = positionRadios[3]; RadioButton7 = positionRadios[4]; RadioButton8 = positionRadios[5];
-    RadioButton9 = positionRadios[6]; RadioButton10 = positionRadios[7]; RadioButton11 = positionRadios[8];
-
-    GroupBox1 = makeGroup(TabSheet4, QString::fromUtf8("展示印章大小"), 4, 4, 289, 77);
-    SealN = makeRadio(GroupBox1, QString::fromUtf8("公分"), 16, 24, 60, 17);
-    Seal4 = makeRadio(GroupBox1, QString::fromUtf8("四分"), 85, 24, 60, 17);
-    Seal5 = makeRadio(GroupBox1, QString::fromUtf8("五分"), 154, 24, 60, 17);
-    Seal6 = makeRadio(GroupBox1, QString::fromUtf8("六分"), 224, 24, 60, 17);
-    Seal8 = makeRadio(GroupBox1, QString::fromUtf8("八分"), 16, 48, 60, 17);
-    Seal10 = makeRadio(GroupBox1, QString::fromUtf8("一寸"), 85, 48, 60, 17);
+    buildPages(*this);
+    buildJigButtons(*this);
+    buildJigPointRadios(*this);
+    buildControlRows(*this, kPageRows);
     sealSizeRadios = {SealN, Seal4, Seal5, Seal6, Seal8, Seal10};
-    Button1 = makeButton(GroupBox1, QString::fromUtf8("展示印章開始雕刻"), 160, 48, 120, 25);
-    GroupBox3 = makeGroup(TabSheet4, QString::fromUtf8("光點測試"), 4, 88, 289, 41);
-    Label7 = makeLabel(GroupBox3, QString::fromUtf8("切割行距"), 8, 20);
-    Edit6 = makeEdit(GroupBox3, 72, 16, 40, 21);
-    Button5 = makeButton(GroupBox3, QString::fromUtf8("測試印章開始雕刻"), 160, 16, 120, 25);
-
-    Label9 = makeLabel(TabSheet5, QString::fromUtf8("待機水平位置"), 24, 24);
-    Edit10 = makeEdit(TabSheet5, 112, 16, 41, 21);
-    Label10 = makeLabel(TabSheet5, QString::fromUtf8("待機垂直位置"), 24, 56);
-    Edit11 = makeEdit(TabSheet5, 112, 56, 41, 21);
-    DoubleSpeedR = place(new QCheckBox(QString::fromUtf8("垂直倍速處理"), TabSheet5), 32, 96, 97, 17);
-
-    ProgressBar1 = place(new QProgressBar(this), 416, 376, 329, 26);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    // Beside the bar, which makes room for it while a job runs.
-    StopButton = makeButton(this, QString::fromUtf8("停止"), 665, 376, 80, 26);
-    StopButton->setObjectName(QStringLiteral("StopButton"));
-    StopButton->setShortcut(QKeySequence(Qt::Key_Escape));
-    StopButton->hide();
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(3000);
+    buildJobControls(*this);
 
     edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
-    for (int i = 0; i < 11; ++i) {
-        edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
-        edits[i]->installEventFilter(this);
-    }
-    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10})
-        label->adjustSize();
-
-    // The design's names, for findChild and for diagnostics (the families
-    // are named above).
-    const std::pair<QObject *, const char *> names[] = {
-        {Image1, "Image1"},           {Memo1, "Memo1"},
-        {GroupBox2, "GroupBox2"},     {RadioButton1, "RadioButton1"},
-        {RadioButton2, "RadioButton2"}, {Button4, "Button4"},
-        {GroupBox4, "GroupBox4"},     {RadioButton12, "RadioButton12"},
-        {RadioButton13, "RadioButton13"}, {RadioButton14, "RadioButton14"},
-        {Label1, "Label1"},           {Label2, "Label2"},
-        {Label3, "Label3"},           {Label4, "Label4"},
-        {Label5, "Label5"},           {Label6, "Label6"},
-        {Label7, "Label7"},           {Label8, "Label8"},
-        {Label9, "Label9"},           {Label10, "Label10"},
-        {ComboBox1, "ComboBox1"},     {Button1, "Button1"},
-        {Button2, "Button2"},         {Button3, "Button3"},
-        {Button5, "Button5"},         {PageControl1, "PageControl1"},
-        {TabSheet1, "TabSheet1"},     {TabSheet2, "TabSheet2"},
-        {TabSheet3, "TabSheet3"},     {TabSheet4, "TabSheet4"},
-        {TabSheet5, "TabSheet5"},     {GroupBox1, "GroupBox1"},
-        {GroupBox3, "GroupBox3"},     {SealN, "SealN"},
-        {Seal4, "Seal4"},             {Seal5, "Seal5"},
-        {Seal6, "Seal6"},             {Seal8, "Seal8"},
-        {Seal10, "Seal10"},           {DoubleSpeedR, "DoubleSpeedR"},
-        {ProgressBar1, "ProgressBar1"}, {Timer1, "Timer1"},
-    };
-    for (const auto &[control, name] : names)
-        control->setObjectName(QLatin1String(name));
+    for (QLineEdit *edit : edits)
+        edit->installEventFilter(this);
 
     buildViewSwitch();
     buildResumeButton();
@@ -489,79 +669,11 @@ void TQmLaserForm1::buildControls()
 
 void TQmLaserForm1::connectHandlers()
 {
-    // A radio button runs its click handler whenever it becomes checked, in
-    // code as well as by a click.
-    const auto onChecked = [this](QRadioButton *button, void (TQmLaserForm1::*handler)()) {
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            if (checked)
-                (this->*handler)();
-        });
-    };
-    onChecked(RadioButton1, &TQmLaserForm1::RadioButton1Click);
-    onChecked(RadioButton2, &TQmLaserForm1::RadioButton2Click);
-    onChecked(RadioButton12, &TQmLaserForm1::RadioButton12Click);
-    onChecked(RadioButton13, &TQmLaserForm1::RadioButton13Click);
-    onChecked(RadioButton14, &TQmLaserForm1::RadioButton14Click);
-    onChecked(RadioButton3, &TQmLaserForm1::RadioButton3Click);
-    onChecked(RadioButton4, &TQmLaserForm1::RadioButton4Click);
-    onChecked(RadioButton5, &TQmLaserForm1::RadioButton5Click);
-    onChecked(RadioButton6, &TQmLaserForm1::RadioButton6Click);
-    onChecked(RadioButton7, &TQmLaserForm1::RadioButton7Click);
-    onChecked(RadioButton8, &TQmLaserForm1::RadioButton8Click);
-    onChecked(RadioButton9, &TQmLaserForm1::RadioButton9Click);
-    onChecked(RadioButton10, &TQmLaserForm1::RadioButton10Click);
-    onChecked(RadioButton11, &TQmLaserForm1::RadioButton11Click);
-    onChecked(SealN, &TQmLaserForm1::SealNClick);
-    onChecked(Seal4, &TQmLaserForm1::Seal4Click);
-    onChecked(Seal5, &TQmLaserForm1::Seal5Click);
-    onChecked(Seal6, &TQmLaserForm1::Seal6Click);
-    onChecked(Seal8, &TQmLaserForm1::Seal8Click);
-    onChecked(Seal10, &TQmLaserForm1::Seal10Click);
-
-    connect(Button1, &QPushButton::clicked, this, &TQmLaserForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TQmLaserForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TQmLaserForm1::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TQmLaserForm1::Button4Click);
-    connect(Button5, &QPushButton::clicked, this, &TQmLaserForm1::Button5Click);
-    connect(StopButton, &QPushButton::clicked, this, &TQmLaserForm1::StopButtonClick);
-    connect(DoubleSpeedR, &QCheckBox::clicked, this, &TQmLaserForm1::DoubleSpeedRClick);
-
-    void (TQmLaserForm1::*const bitBtnClicks[18])() = {
-        &TQmLaserForm1::BitBtn1Click,  &TQmLaserForm1::BitBtn2Click,  &TQmLaserForm1::BitBtn3Click,
-        &TQmLaserForm1::BitBtn4Click,  &TQmLaserForm1::BitBtn5Click,  &TQmLaserForm1::BitBtn6Click,
-        &TQmLaserForm1::BitBtn7Click,  &TQmLaserForm1::BitBtn8Click,  &TQmLaserForm1::BitBtn9Click,
-        &TQmLaserForm1::BitBtn10Click, &TQmLaserForm1::BitBtn11Click, &TQmLaserForm1::BitBtn12Click,
-        &TQmLaserForm1::BitBtn13Click, &TQmLaserForm1::BitBtn14Click, &TQmLaserForm1::BitBtn15Click,
-        &TQmLaserForm1::BitBtn16Click, &TQmLaserForm1::BitBtn17Click, &TQmLaserForm1::BitBtn18Click};
-    void (TQmLaserForm1::*const bitBtnPopups[9])() = {
-        &TQmLaserForm1::BitBtn10ContextPopup, &TQmLaserForm1::BitBtn11ContextPopup,
-        &TQmLaserForm1::BitBtn12ContextPopup, &TQmLaserForm1::BitBtn13ContextPopup,
-        &TQmLaserForm1::BitBtn14ContextPopup, &TQmLaserForm1::BitBtn15ContextPopup,
-        &TQmLaserForm1::BitBtn16ContextPopup, &TQmLaserForm1::BitBtn17ContextPopup,
-        &TQmLaserForm1::BitBtn18ContextPopup};
-    for (int i = 0; i < 18; ++i)
-        connect(bitBtns[i], &QPushButton::clicked, this, bitBtnClicks[i]);
-    for (int i = 0; i < 9; ++i) {
-        QPushButton *button = bitBtns[9 + i];
-        button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this, bitBtnPopups[i]);
-    }
-
-    void (TQmLaserForm1::*const deleteClicks[8])() = {
-        &TQmLaserForm1::DEL1Click, &TQmLaserForm1::DEL2Click, &TQmLaserForm1::DEL3Click,
-        &TQmLaserForm1::DEL4Click, &TQmLaserForm1::DEL5Click, &TQmLaserForm1::DEL6Click,
-        &TQmLaserForm1::DEL7Click, &TQmLaserForm1::DEL8Click};
-    for (int i = 0; i < 8; ++i) {
-        connect(deleteItems[i], &QAction::triggered, this, deleteClicks[i]);
-        connect(thumbImages[i], &QWidget::customContextMenuRequested, this,
-                [this, i](const QPoint &pos) { thumbnailMenu(i, pos); });
-    }
-
-    // Every change of the port box's text or selection.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TQmLaserForm1::ComboBox1Change);
-    connect(ComboBox1, &QComboBox::editTextChanged, this, &TQmLaserForm1::ComboBox1Change);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TQmLaserForm1::PageControl1Change);
-    connect(Timer1, &QTimer::timeout, this, &TQmLaserForm1::Timer1Timer);
+    connectRadioButtons(*this);
+    connectButtons(*this);
+    connectJigButtons(*this);
+    connectQueueThumbnails(*this);
+    connectPortPagesAndTimer(*this);
     connectViewSwitch();
     connectResumeButton();
 }

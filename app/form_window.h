@@ -123,7 +123,8 @@ public:
     std::array<QAction *, 8> deleteItems{};          // DEL1 .. DEL8
 
     // ------------------------------------------------------------------
-    // State (every field starts at zero but the two queue counters of panel/)
+    // State (every field starts at zero but positionType, linePace and the
+    // two queue counters of panel/)
     // ------------------------------------------------------------------
     // app/: the bound encoder entry points and the library they came from.
     QM_ProcessStartFn processStartFn = nullptr;
@@ -137,7 +138,7 @@ public:
     MoveRecord moveBuffer[qm::link::kChunkRecords]{};
     uint8_t packetBuffer[8000]{};
     int moveCount = 0;
-    MoveRecord *moveCursor = nullptr;
+    MoveRecord *moveCursor = nullptr;  // named by the window design; addMove goes by moveCount
 
     // link/: serial port.
     struct CommState {
@@ -150,9 +151,9 @@ public:
     struct CommTimeouts {
         uint32_t readInterval = 0, readMultiplier = 0, readConstant = 0, writeMultiplier = 0,
                  writeConstant = 0;
-    } commTimeouts;
+    } commTimeouts;  // named by the window design; the machine port keeps its own time-outs
     std::unique_ptr<qm::link::MachinePort> portHandle;
-    uint32_t bytesWritten = 0;
+    uint32_t bytesWritten = 0;  // named by the window design; written, never read: the stream counts its bytes
     QString portName;                  // port box text of the open port, for the log
     int linkOperationDepth = 0;        // > 0 while a motion operation sends its packets
     bool linkOperationFailed = false;  // a write of that operation failed: drop the rest
@@ -181,10 +182,10 @@ public:
     int homeX = 0, homeY = 0;
     double jigX[qm::jobs::kJigPoints]{}, jigY[qm::jobs::kJigPoints]{};
     int sealSize = 0;
-    int bitmapWidth = 0, bitmapHeight = 0;
+    int bitmapWidth = 0, bitmapHeight = 0;  // named by the window design; the width is never read
     double sealWidth = 0, sealHeight = 0;
     double edgeInset = 0;
-    int gradeSteps = 0, gradeMargin = 0;
+    int gradeSteps = 0, gradeMargin = 0;  // named by the window design; jobs take the plan's
     int gradeMode = 0;
     double gradeWidth = 0;
     int processOpen = 0;
@@ -192,7 +193,7 @@ public:
     QString currentFile;                      // full path; no fixed-size buffer
     std::vector<std::unique_ptr<qm::link::MoveChunk>> chunkList;
     int thumbCount = 0;
-    int thumbNumbers[8]{};
+    int thumbNumbers[8]{};  // named by the window design; the queue goes by thumbFiles
     std::array<QLabel *, 8> thumbImages{};
     bool settingsDirty = false;
 
@@ -288,8 +289,6 @@ public:
     // its seal's file and content.
     qm::jobs::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
                                                qm::jobs::JobKind kind, int fromRow = 0);
-    // The power of a slope grade under the current settings.
-    int gradePower(int value) const;
     void Button4Click();
     void RadioButton12Click();
     void RadioButton13Click();

@@ -26,71 +26,97 @@ int signOf(int value)
     return (value > 0) - (value < 0);
 }
 
+// Where the moves of one grade map row go, and which way the row runs.
+struct GradeRowMoves {
+    link::PixelMoveSink &sink;
+    const GradeScale &scale;
+    int row;
+    bool forward;
+
+    void travel(int x) const { sink.addPixelPowerMove(Travel, x, row, 0); }
+    void cut(int x) const { sink.addPixelPowerMove(Cut, x, row, 0); }
+    void powerCut(int x, int power) const { sink.addPixelPowerMove(PowerCut, x, row, power); }
+    // The pixel `pixels` back from x, against the row's direction.
+    int back(int x, int pixels) const { return forward ? x - pixels : x + pixels; }
+};
+
+// Pixels of one grade in a row, and the rise from the grade before them.
+struct GradeRun {
+    int grade = 0;
+    int length = 0;  // 0: no run yet
+    int rise = 0;
+};
+
+// The moves of `run`, which ends at x, where a run of grade `next` begins.
+void endRun(const GradeRowMoves &moves, const GradeRun &run, int next, int x)
+{
+    const GradeScale &scale = moves.scale;
+    const int top = scale.steps;
+    if (run.grade == 0) {
+        moves.cut(x);
+    } else if (run.grade == top) {
+        moves.travel(x);
+    } else if (run.length >= kMergeRun) {
+        moves.powerCut(moves.back(x, run.length), scale.power(run.grade));
+        moves.powerCut(x, scale.power(run.grade));
+    } else if (next == 0) {
+        moves.powerCut(x, scale.power(0));
+    } else if (next == top) {
+        moves.powerCut(x, 0);
+    } else if (next >= top - kNearRidge) {
+        moves.powerCut(x, scale.power(run.grade));
+    } else if (signOf(run.rise) == -signOf(next - run.grade)) {
+        moves.powerCut(x, scale.power(run.grade));  // the profile turns at x
+    }
+}
+
+// The moves of the row's last run, which ends on its last pixel, lastX; gives
+// the direction of the next row.
+RowDirection endRow(const GradeRowMoves &moves, const GradeRun &run, int lastX, int width,
+                    RowDirection direction)
+{
+    const RowDirection turned = moves.forward ? RowDirection::Reverse : RowDirection::Forward;
+    if (run.length == 0)
+        return turned;
+    if (run.grade == 0) {
+        moves.cut(lastX);
+    } else if (run.grade == moves.scale.steps) {
+        if (run.length == width)
+            return direction;  // nothing to burn: the next row starts at this side
+        moves.travel(lastX);
+    } else {
+        // From the run's first pixel, as inside the row: one further back
+        // would step onto the previous run, perhaps a kept pixel.
+        const int power = moves.scale.power(run.grade);
+        if (run.length > 1)
+            moves.powerCut(moves.back(lastX, run.length - 1), power);
+        moves.powerCut(lastX, power);
+    }
+    return turned;
+}
+
 }  // namespace
 
 RowDirection rasterGradeRow(const uint8_t *grades, int width, int row, RowDirection direction,
                             const GradeScale &scale, link::PixelMoveSink &sink)
 {
-    const bool forward = direction == RowDirection::Forward;
-    const int top = scale.steps;
-    const auto travel = [&](int x) { sink.addPixelPowerMove(Travel, x, row, 0); };
-    const auto cut = [&](int x) { sink.addPixelPowerMove(Cut, x, row, 0); };
-    const auto powerCut = [&](int x, int power) { sink.addPixelPowerMove(PowerCut, x, row, power); };
-
-    int runLength = 0;
-    int previous = 0;
-    int step = 0;
+    const GradeRowMoves moves{sink, scale, row, direction == RowDirection::Forward};
+    moves.travel(moves.forward ? 0 : width - 1);
+    GradeRun run;
     int lastX = 0;
-    travel(forward ? 0 : width - 1);
     for (int i = 0; i < width; ++i) {
-        const int x = forward ? i : width - 1 - i;
-        const int current = grades[x];
-        if (current == previous) {
-            ++runLength;
+        const int x = moves.forward ? i : width - 1 - i;
+        const int grade = grades[x];
+        if (grade == run.grade) {
+            ++run.length;
         } else {
-            // The run of `previous` ends here; x is the first pixel of the next.
-            if (runLength > 0) {
-                if (previous == 0) {
-                    cut(x);
-                } else if (previous == top) {
-                    travel(x);
-                } else if (runLength >= kMergeRun) {
-                    powerCut(forward ? x - runLength : x + runLength, scale.power(previous));
-                    powerCut(x, scale.power(previous));
-                } else if (current == 0) {
-                    powerCut(x, scale.power(0));
-                } else if (current == top) {
-                    powerCut(x, 0);
-                } else if (current >= top - kNearRidge) {
-                    powerCut(x, scale.power(previous));
-                } else if (signOf(step) == -signOf(current - previous)) {
-                    powerCut(x, scale.power(previous));  // the profile turns at x
-                }
-            }
-            runLength = 1;
-            step = current - previous;
+            if (run.length > 0)
+                endRun(moves, run, grade, x);
+            run = GradeRun{grade, 1, grade - run.grade};
         }
-        previous = current;
         lastX = x;
     }
-
-    RowDirection next = forward ? RowDirection::Reverse : RowDirection::Forward;
-    if (runLength > 0) {
-        if (previous == 0) {
-            cut(lastX);
-        } else if (previous == top && runLength == width) {
-            next = direction;  // nothing to burn: the next row starts at this side
-        } else if (previous == top) {
-            travel(lastX);
-        } else {
-            // From the run's first pixel, as inside the row: one further back
-            // would step onto the previous run, perhaps a kept pixel.
-            if (runLength > 1)
-                powerCut(forward ? lastX - runLength + 1 : lastX + runLength - 1, scale.power(previous));
-            powerCut(lastX, scale.power(previous));
-        }
-    }
-    return next;
+    return endRow(moves, run, lastX, width, direction);
 }
 
 }  // namespace qm::jobs

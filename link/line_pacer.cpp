@@ -29,12 +29,6 @@ void LinePacer::advance(LineClock::time_point now)
     last_ = now;
 }
 
-double LinePacer::heldBytes(LineClock::time_point now)
-{
-    advance(now);
-    return held_;
-}
-
 std::size_t LinePacer::allowance(LineClock::time_point now, std::optional<std::size_t> queued)
 {
     advance(now);

@@ -45,10 +45,6 @@ public:
     // for kQueueStall.
     std::optional<std::string> failure(LineClock::time_point now, std::optional<std::size_t> queued);
 
-    // The bytes handed over that the line cannot have carried yet by the
-    // clock.
-    double heldBytes(LineClock::time_point now);
-
 private:
     void advance(LineClock::time_point now);
 

@@ -58,7 +58,6 @@ public:
     // passed over until its size or modification time changes or it leaves
     // its folder.
     void refuse(const QString &path);
-    bool isRefused(const QString &path) const { return refused_.contains(path); }
 
 private:
     struct Sighting {
