@@ -1,5 +1,7 @@
-// The stored machine settings in the main window: loading them into the
-// fields and controls at start, saving them at the end of a job and at exit.
+// The stored machine settings in the main window: each stored setting paired
+// with its field, loading them into the fields and controls at start, saving
+// them at the end of a job and at exit; the settings and encoder a job is
+// built with.
 #include "app/form_window.h"
 
 #include <QCheckBox>
@@ -9,7 +11,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-#include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "panel/machine_settings.h"
 #include "app/number_text.h"
@@ -20,27 +23,44 @@
 
 namespace {
 
+using qm::panel::SettingField;
+
+// Calls use with a pointer to the window's field of a stored setting: int *
+// or double *, const with a const window. The port name has none: the port
+// box shows it.
+template <class Window, class Use>
+void withWindowField(Window &form, const qm::panel::StoredSetting &setting, Use use)
+{
+    switch (setting.field) {
+    case SettingField::AutoMode: return use(&form.autoMode);
+    case SettingField::SerialPort: return use(&form.serialPortIndex);
+    case SettingField::PositionType: return use(&form.positionType);
+    case SettingField::SealSize: return use(&form.sealSize);
+    case SettingField::Speed: return use(&form.speed);
+    case SettingField::HighPower: return use(&form.highPower);
+    case SettingField::LowPower: return use(&form.lowPower);
+    case SettingField::Power100: return use(&form.power100);
+    case SettingField::Power255: return use(&form.power255);
+    case SettingField::HomeX: return use(&form.homeX);
+    case SettingField::HomeY: return use(&form.homeY);
+    case SettingField::GradeMode: return use(&form.gradeMode);
+    case SettingField::DoubleSpeed: return use(&form.doubleSpeed);
+    case SettingField::JigX: return use(&form.jigX[setting.point]);
+    case SettingField::JigY: return use(&form.jigY[setting.point]);
+    case SettingField::TestPitch: return use(&form.testPitch);
+    case SettingField::GradeWidth: return use(&form.gradeWidth);
+    case SettingField::SerialPortName: return;
+    }
+}
+
 qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 {
     qm::panel::MachineSettings settings;
-    settings.autoMode = form.autoMode;
-    settings.serialPort = form.serialPortIndex;
-    settings.positionType = form.positionType;
-    settings.sealSize = form.sealSize;
-    settings.speed = form.speed;
-    settings.highPower = form.highPower;
-    settings.lowPower = form.lowPower;
-    settings.power100 = form.power100;
-    settings.power255 = form.power255;
-    settings.homeX = form.homeX;
-    settings.homeY = form.homeY;
-    settings.gradeMode = form.gradeMode;
-    settings.doubleSpeed = form.doubleSpeed;
-    std::copy(std::begin(form.jigX), std::end(form.jigX), settings.jigX.begin());
-    std::copy(std::begin(form.jigY), std::end(form.jigY), settings.jigY.begin());
-    settings.testPitch = form.testPitch;
-    settings.gradeWidth = form.gradeWidth;
-    settings.serialPortName = qm::link::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
+    const auto table = qm::panel::storedSettings();
+    for (std::size_t row = 0; row < table.size(); ++row)
+        withWindowField(form, table[row], [&](const auto *field) { settings.values[row] = *field; });
+    settings.at(SettingField::SerialPortName) =
+        qm::link::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
     return settings;
 }
 
@@ -68,22 +88,15 @@ void TQmLaserForm1::loadSettings()
     const qm::panel::MachineSettings stored = qm::panel::readMachineSettings(store);
     store.commitBatch();
 
-    autoMode = stored.autoMode;
-    serialPortIndex = stored.serialPort;
-    positionType = qm::panel::repairPositionType(stored.positionType);
-    sealSize = stored.sealSize;
-    speed = stored.speed;
-    highPower = stored.highPower;
-    lowPower = stored.lowPower;
-    power100 = stored.power100;
-    power255 = stored.power255;
-    homeX = stored.homeX;
-    homeY = stored.homeY;
-    gradeMode = stored.gradeMode;
-    doubleSpeed = stored.doubleSpeed;
+    const auto table = qm::panel::storedSettings();
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        withWindowField(*this, table[row], [&](auto *field) {
+            using Held = std::remove_pointer_t<decltype(field)>;
+            *field = std::get<Held>(stored.values[row]);
+        });
+    }
+    positionType = qm::panel::repairPositionType(positionType);
     DoubleSpeedR->setChecked(doubleSpeed != 0);
-    std::copy(stored.jigX.begin(), stored.jigX.end(), jigX);
-    std::copy(stored.jigY.begin(), stored.jigY.end(), jigY);
     settingsDirty = false;
 
     refX = jigX[positionType];
@@ -96,8 +109,6 @@ void TQmLaserForm1::loadSettings()
     power255 = powers.power255;
     power100 = powers.power100;
 
-    testPitch = stored.testPitch;
-    gradeWidth = stored.gradeWidth;
     Edit6->setText(qm::app::formatFixed2(testPitch));
     Edit6->setToolTip(qm::panel::exactMillimetres(testPitch));
     Edit7->setText(qm::app::formatFixed2(gradeWidth));
@@ -109,7 +120,7 @@ void TQmLaserForm1::loadSettings()
     Edit10->setText(QString::number(homeX));
     Edit11->setText(QString::number(homeY));
 
-    showStoredPort(*ComboBox1, serialPortIndex, stored.serialPortName);
+    showStoredPort(*ComboBox1, serialPortIndex, std::get<QString>(stored.at(SettingField::SerialPortName)));
 
     // Checking a radio button runs its click handler.
     (autoMode != 0 ? RadioButton1 : RadioButton2)->setChecked(true);
@@ -142,4 +153,26 @@ bool TQmLaserForm1::saveSettingsOrReport()
         qm::app::showError(this, QString::fromUtf8(failure.what()));
         return false;
     }
+}
+
+qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
+{
+    // Read by index before updateOrigin has had a chance to repair the field.
+    const int type = qm::panel::repairPositionType(positionType);
+    return {.gradeMode = gradeMode,
+            .gradeWidth = gradeWidth,
+            .doubleSpeed = doubleSpeed == 1,
+            .lowPower = lowPower,
+            .highPower = highPower,
+            .speed = speed,
+            .power255 = power255,
+            .power100 = power100,
+            .positionType = type,
+            .referenceX = jigX[type],
+            .referenceY = jigY[type]};
+}
+
+qm::jobs::JobEncoder TQmLaserForm1::jobEncoder() const
+{
+    return {processStartFn, processEndFn, groupStartFn, groupEndFn, moveToFn};
 }

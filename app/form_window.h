@@ -165,6 +165,8 @@ public:
     bool closeAfterJob = false;                     // the operator closed the window during a job
 
     // Settings (app/ loads and saves them; the owning subsystems change them).
+    // A stored one is paired with its entry of panel/machine_settings in
+    // app/form_settings.cpp.
     int autoMode = 0;
     int serialPortIndex = 0;
     int portOpen = 0;
@@ -448,7 +450,7 @@ public:
     void showPreviewView(PreviewView view);
     // The settings and encoder a job would be built with now.
     qm::jobs::JobSettings jobSettings() const;
-    qm::link::JobEncoder jobEncoder() const;
+    qm::jobs::JobEncoder jobEncoder() const;
     // A burn preview of the job the window would send now: the demo seal when
     // its button shows, else the selected queue image.
     qm::jobs::PreviewRequest burnPreviewRequest() const;

@@ -68,11 +68,12 @@ PreviewResult buildBurnPreview(const PreviewRequest &request)
         return result;
     }
     if (!request.encoder.bound()) {
-        result.error = link::encoderMissingText();
+        result.error = encoderMissingText();
         return result;
     }
     result.geometry = job.geometry;
-    const std::vector<uint8_t> bytes = encodeJob(job.records, request.settings, request.encoder);
+    const std::vector<uint8_t> bytes =
+        inOnePiece(encodeJob(recordChunks(job.records), request.settings, request.encoder));
     result.bytes = bytes.size();
     const qmwire::RasterGeometry &g = job.geometry;
     result.preview = qmwire::renderBurnPreview(bytes, g);

@@ -21,7 +21,7 @@ struct PreviewRequest {
     QImage demoBits;              // DemoSeal: demoSealBitmap(), drawn by the caller
     double demoSealWidth = 0, demoSealHeight = 0;  // DemoSeal: the chosen size, mm
     JobSettings settings;
-    link::JobEncoder encoder;
+    JobEncoder encoder;
     int64_t byteLimit = 0;        // the largest grade map that may be built (0: no limit)
     QSize viewSize;               // the shown picture fits in this; empty: not made
 };

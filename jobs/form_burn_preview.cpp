@@ -148,28 +148,6 @@ void TQmLaserForm1::showPreviewView(PreviewView view)
         refreshBurnPreview();
 }
 
-qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
-{
-    // Read by index before updateOrigin has had a chance to repair the field.
-    const int type = qm::jobs::isJigPoint(positionType) ? positionType : qm::jobs::kDefaultJigPoint;
-    return {.gradeMode = gradeMode,
-            .gradeWidth = gradeWidth,
-            .doubleSpeed = doubleSpeed == 1,
-            .lowPower = lowPower,
-            .highPower = highPower,
-            .speed = speed,
-            .power255 = power255,
-            .power100 = power100,
-            .positionType = type,
-            .referenceX = jigX[type],
-            .referenceY = jigY[type]};
-}
-
-qm::link::JobEncoder TQmLaserForm1::jobEncoder() const
-{
-    return {processStartFn, processEndFn, groupStartFn, groupEndFn, moveToFn};
-}
-
 qm::jobs::PreviewRequest TQmLaserForm1::burnPreviewRequest() const
 {
     using Source = qm::jobs::PreviewRequest::Source;

@@ -11,7 +11,7 @@
 #include "app/form_platform.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 
 void TQmLaserForm1::drawDemoSeal()
 {
@@ -39,7 +39,7 @@ void TQmLaserForm1::Button1Click()
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
     if (!encoderReady("demo seal job")) {
-        qm::app::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::link::encoderMissingText()));
+        qm::app::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::jobs::encoderMissingText()));
         return;
     }
     // The seal keeps its chosen size: with the outer frame the enlarged map

@@ -3,7 +3,7 @@
 
 #include "app/form_platform.h"
 #include "jobs/light_spot_grid.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 
 void TQmLaserForm1::Button5Click()
 {
@@ -14,7 +14,7 @@ void TQmLaserForm1::Button5Click()
         return;
     }
     if (!encoderReady("test pattern job")) {
-        qm::app::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::link::encoderMissingText()));
+        qm::app::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::jobs::encoderMissingText()));
         return;
     }
     startRecords();

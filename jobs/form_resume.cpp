@@ -20,7 +20,7 @@
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
 #include "jobs/form_resume_dialog.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 #include "panel/input_folders.h"
 
 namespace {
@@ -156,9 +156,8 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
                        QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
     }
 
-    const qm::link::JobBytes bytes = qm::link::encodeJob(
-        qm::link::recordChunks(whole.records), {settings.lowPower, settings.highPower, settings.speed},
-        form.jobEncoder());
+    const qm::link::JobBytes bytes =
+        qm::jobs::encodeJob(qm::jobs::recordChunks(whole.records), settings, form.jobEncoder());
     const qm::jobs::JobLayout layout = qm::jobs::jobLayout(
         whole.rows, qm::jobs::recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
     const qint64 bytesThen = last.start.totalBytes;

@@ -17,7 +17,7 @@
 #include "app/form_platform.h"
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 
 TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
 {
@@ -50,7 +50,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         return SealJobOutcome::Refused;
     }
     if (!encoderReady("seal image job")) {
-        refusal = qm::link::encoderMissingText() + QString::fromUtf8("，無法送出");
+        refusal = qm::jobs::encoderMissingText() + QString::fromUtf8("，無法送出");
         return SealJobOutcome::Refused;
     }
 

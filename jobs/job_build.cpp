@@ -35,14 +35,4 @@ JobRecords demoSealRecords(const QImage &image, double sealWidth, double sealHei
     return rasterJobRecords(demoSealJob(image, sealWidth, sealHeight, settings), settings);
 }
 
-std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const JobSettings &settings,
-                               const link::JobEncoder &encoder)
-{
-    link::JobBytes job = link::encodeJob(link::recordChunks(records),
-                                         {settings.lowPower, settings.highPower, settings.speed}, encoder);
-    std::vector<uint8_t> bytes = std::move(job.body);
-    bytes.insert(bytes.end(), job.tail.begin(), job.tail.end());
-    return bytes;
-}
-
 }  // namespace qm::jobs

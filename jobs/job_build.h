@@ -1,7 +1,7 @@
 // A seal job built without a window: its move records from the seal's bits
 // and the settings in force, then its bytes from the bound encoder. Takes
 // values and gives values, so any thread may call it; the window's own job
-// gives the same records and the same bytes.
+// gives the same records, and encodeJob (jobs/job_encoding.h) the same bytes.
 #pragma once
 
 #include <QImage>
@@ -14,7 +14,7 @@
 #include "jobs/job_rows.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_job_plan.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 #include "wire/raster_geometry.h"
 
 namespace qm::jobs {
@@ -42,10 +42,5 @@ struct RasterJob;
 // The records of a raster job already built (rasterJob), the seal placed at
 // the reference point of the settings.
 JobRecords rasterJobRecords(const RasterJob &raster, const JobSettings &settings);
-
-// The bytes of a job as the window sends them (link::encodeJob), in one
-// piece. Nothing when the encoder is not bound.
-std::vector<uint8_t> encodeJob(const std::vector<MoveRecord> &records, const JobSettings &settings,
-                               const link::JobEncoder &encoder);
 
 }  // namespace qm::jobs

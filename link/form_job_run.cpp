@@ -24,7 +24,7 @@
 #include "app/form_platform.h"
 #include "jobs/job_time.h"
 #include "link/form_machine_port.h"
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 
 namespace {
 
@@ -43,11 +43,6 @@ std::vector<std::span<const MoveRecord>> jobChunks(const TQmLaserForm1 &form)
         chunks.emplace_back(*chunk);
     chunks.emplace_back(form.moveBuffer, static_cast<std::size_t>(form.moveCount));
     return chunks;
-}
-
-qm::link::JobPowers jobPowers(const TQmLaserForm1 &form)
-{
-    return {form.lowPower, form.highPower, form.speed};
 }
 
 qm::jobs::JobOutcome journalOutcome(const qm::link::StreamResult &result)
@@ -120,7 +115,7 @@ qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::Jour
     qm::link::JobBytes job;
     const std::size_t records = chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount);
     if (ready) {
-        job = qm::link::encodeJob(jobChunks(*this), jobPowers(*this), jobEncoder());
+        job = qm::jobs::encodeJob(jobChunks(*this), jobSettings(), jobEncoder());
         processOpen = 1;
     }
     // The job's records are spent either way, and freed before the stream.

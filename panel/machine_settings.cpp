@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
 #include "app/number_text.h"
 #include "app/settings_store.h"
 
@@ -12,91 +16,190 @@ using app::parseLeadingDouble;
 
 namespace {
 
-struct IntegerSetting {
-    const char *name;
-    int MachineSettings::*field;
-};
-
-// The order in which the integers are read.
-constexpr IntegerSetting kReadOrder[] = {
-    {"Auto Mode", &MachineSettings::autoMode},   {"Serial Port", &MachineSettings::serialPort},
-    {"Position Type", &MachineSettings::positionType}, {"Seal Size", &MachineSettings::sealSize},
-    {"Speed", &MachineSettings::speed},          {"Power", &MachineSettings::highPower},
-    {"LowPower", &MachineSettings::lowPower},    {"Power100", &MachineSettings::power100},
-    {"Power255", &MachineSettings::power255},    {"HomeXposn", &MachineSettings::homeX},
-    {"HomeYposn", &MachineSettings::homeY},      {"GradeMode", &MachineSettings::gradeMode},
-    {"Double Speed", &MachineSettings::doubleSpeed},
-};
-
-// The order in which they are written.
-constexpr IntegerSetting kWriteOrder[] = {
-    {"Auto Mode", &MachineSettings::autoMode},   {"Serial Port", &MachineSettings::serialPort},
-    {"Position Type", &MachineSettings::positionType}, {"Seal Size", &MachineSettings::sealSize},
-    {"Power", &MachineSettings::highPower},      {"LowPower", &MachineSettings::lowPower},
-    {"Power100", &MachineSettings::power100},    {"Power255", &MachineSettings::power255},
-    {"HomeXposn", &MachineSettings::homeX},      {"HomeYposn", &MachineSettings::homeY},
-    {"Speed", &MachineSettings::speed},          {"GradeMode", &MachineSettings::gradeMode},
-    {"Double Speed", &MachineSettings::doubleSpeed},
-};
-
-const char *const kTestPitch = "Test Pitch";
-const char *const kGradeWidth = "GradeWidth";
-// Added after the 33 values of the first release, so it comes last: an older
-// store gains it at its end and keeps every other value where it was.
-const char *const kSerialPortName = "Serial Port Name";
-
-QString jigName(char axis, int point)
+constexpr StoredSetting integer(const char *name, SettingField field, int defaultValue, int written)
 {
-    return QStringLiteral("%1Position%2").arg(QLatin1Char(axis)).arg(point);
+    return {name, field, 0, SettingType::Integer, defaultValue, "", written};
 }
 
-// The stored text of a real, or `defaultText` written in its place.
-double readReal(SettingsStore &store, const QString &name, const QString &defaultText)
+constexpr StoredSetting real(const char *name, SettingField field, const char *defaultText, int written)
 {
-    if (!store.hasValue(name)) {
-        store.writeString(name, defaultText);
-        return parseLeadingDouble(defaultText);
+    return {name, field, 0, SettingType::Real, 0, defaultText, written};
+}
+
+constexpr StoredSetting jigPoint(const char *name, SettingField field, int point, const char *defaultText,
+                                 int written)
+{
+    return {name, field, point, SettingType::Real, 0, defaultText, written};
+}
+
+constexpr StoredSetting text(const char *name, SettingField field, const char *defaultText, int written)
+{
+    return {name, field, 0, SettingType::Text, 0, defaultText, written};
+}
+
+using enum SettingField;
+
+// In the order of reading; a save writes them by their last column, which
+// puts "Speed" after "HomeYposn".
+constexpr StoredSetting kStoredSettings[] = {
+    //       name             field         default                 written
+    integer("Auto Mode",     AutoMode,     0,                      0),
+    integer("Serial Port",   SerialPort,   2,                      1),  // port box item index
+    integer("Position Type", PositionType, jobs::kDefaultJigPoint, 2),  // jig point of the reference
+    integer("Seal Size",     SealSize,     4,                      3),
+    integer("Speed",         Speed,        100,                    10),
+    integer("Power",         HighPower,    30,                     4),
+    integer("LowPower",      LowPower,     20,                     5),
+    integer("Power100",      Power100,     50,                     6),  // ridge value of a slope
+    integer("Power255",      Power255,     100,                    7),  // bottom value of a slope
+    integer("HomeXposn",     HomeX,        50,                     8),
+    integer("HomeYposn",     HomeY,        50,                     9),
+    integer("GradeMode",     GradeMode,    0,                      11),
+    integer("Double Speed",  DoubleSpeed,  0,                      12),
+    // Jig point i in mm, X then Y, 100 + i by default.
+    jigPoint("XPosition0", JigX, 0, "100", 13), jigPoint("YPosition0", JigY, 0, "100", 14),
+    jigPoint("XPosition1", JigX, 1, "101", 15), jigPoint("YPosition1", JigY, 1, "101", 16),
+    jigPoint("XPosition2", JigX, 2, "102", 17), jigPoint("YPosition2", JigY, 2, "102", 18),
+    jigPoint("XPosition3", JigX, 3, "103", 19), jigPoint("YPosition3", JigY, 3, "103", 20),
+    jigPoint("XPosition4", JigX, 4, "104", 21), jigPoint("YPosition4", JigY, 4, "104", 22),
+    jigPoint("XPosition5", JigX, 5, "105", 23), jigPoint("YPosition5", JigY, 5, "105", 24),
+    jigPoint("XPosition6", JigX, 6, "106", 25), jigPoint("YPosition6", JigY, 6, "106", 26),
+    jigPoint("XPosition7", JigX, 7, "107", 27), jigPoint("YPosition7", JigY, 7, "107", 28),
+    jigPoint("XPosition8", JigX, 8, "108", 29), jigPoint("YPosition8", JigY, 8, "108", 30),
+    real("Test Pitch", TestPitch, "0.05", 31),   // mm
+    real("GradeWidth", GradeWidth, "0.50", 32),  // mm
+    // A port that is none of the port box's designed items, kept by name
+    // while "Serial Port" holds no designed index. Added after the 33 values
+    // of the first release, so it comes last: an older store gains it at its
+    // end and keeps every other value where it was.
+    text("Serial Port Name", SerialPortName, "", 33),
+};
+
+// Every jig point, X then Y, in its order; a save that writes every setting
+// once.
+constexpr bool tableIsWhole()
+{
+    int jigRows = 0;
+    for (const StoredSetting &setting : kStoredSettings) {
+        if (setting.field != JigX && setting.field != JigY)
+            continue;
+        const SettingField expected = jigRows % 2 == 0 ? JigX : JigY;
+        if (setting.field != expected || setting.point != jigRows / 2)
+            return false;
+        ++jigRows;
     }
-    return parseLeadingDouble(store.readString(name));
+    if (jigRows != 2 * jobs::kJigPoints)
+        return false;
+
+    std::array<bool, std::size(kStoredSettings)> taken{};
+    for (const StoredSetting &setting : kStoredSettings) {
+        const auto position = std::size_t(setting.writePosition);
+        if (setting.writePosition < 0 || position >= taken.size() || taken[position])
+            return false;
+        taken[position] = true;
+    }
+    return true;
+}
+static_assert(tableIsWhole());
+
+SettingValue defaultValue(const StoredSetting &setting)
+{
+    switch (setting.type) {
+    case SettingType::Integer:
+        return setting.defaultInteger;
+    case SettingType::Real:
+        return parseLeadingDouble(QString::fromLatin1(setting.defaultText));
+    case SettingType::Text:
+        break;
+    }
+    return QString::fromUtf8(setting.defaultText);
+}
+
+// The stored value, or the default written in its place.
+SettingValue readSetting(SettingsStore &store, const StoredSetting &setting)
+{
+    const QString name = QString::fromLatin1(setting.name);
+    if (!store.hasValue(name)) {
+        if (setting.type == SettingType::Integer)
+            store.writeInteger(name, setting.defaultInteger);
+        else
+            store.writeString(name, QString::fromUtf8(setting.defaultText));
+        return defaultValue(setting);
+    }
+    switch (setting.type) {
+    case SettingType::Integer:
+        return store.readInteger(name);
+    case SettingType::Real:
+        return parseLeadingDouble(store.readString(name));
+    case SettingType::Text:
+        break;
+    }
+    return store.readString(name);
+}
+
+void writeSetting(SettingsStore &store, const StoredSetting &setting, const SettingValue &value)
+{
+    const QString name = QString::fromLatin1(setting.name);
+    switch (setting.type) {
+    case SettingType::Integer:
+        store.writeInteger(name, std::get<int>(value));
+        return;
+    case SettingType::Real:
+        store.writeString(name, formatFixed2(std::get<double>(value)));
+        return;
+    case SettingType::Text:
+        store.writeString(name, std::get<QString>(value));
+        return;
+    }
+}
+
+std::size_t rowOf(SettingField field, int point)
+{
+    const auto found = std::find_if(std::begin(kStoredSettings), std::end(kStoredSettings),
+                                    [&](const StoredSetting &s) { return s.field == field && s.point == point; });
+    if (found == std::end(kStoredSettings))
+        throw std::out_of_range("no stored setting for this field and point");
+    return std::size_t(found - std::begin(kStoredSettings));
 }
 
 }  // namespace
 
+std::span<const StoredSetting> storedSettings()
+{
+    return kStoredSettings;
+}
+
+MachineSettings::MachineSettings()
+{
+    for (const StoredSetting &setting : kStoredSettings)
+        values.push_back(defaultValue(setting));
+}
+
+SettingValue &MachineSettings::at(SettingField field, int point)
+{
+    return values.at(rowOf(field, point));
+}
+
+const SettingValue &MachineSettings::at(SettingField field, int point) const
+{
+    return values.at(rowOf(field, point));
+}
+
 MachineSettings readMachineSettings(SettingsStore &store)
 {
     MachineSettings settings;
-    for (const IntegerSetting &setting : kReadOrder) {
-        const QString name = QLatin1String(setting.name);
-        if (store.hasValue(name))
-            settings.*setting.field = store.readInteger(name);
-        else
-            store.writeInteger(name, settings.*setting.field);
-    }
-    for (int point = 0; point < jobs::kJigPoints; ++point) {
-        const QString defaultText = QString::number(100 + point);
-        settings.jigX[point] = readReal(store, jigName('X', point), defaultText);
-        settings.jigY[point] = readReal(store, jigName('Y', point), defaultText);
-    }
-    settings.testPitch = readReal(store, QLatin1String(kTestPitch), QStringLiteral("0.05"));
-    settings.gradeWidth = readReal(store, QLatin1String(kGradeWidth), QStringLiteral("0.50"));
-    if (store.hasValue(QLatin1String(kSerialPortName)))
-        settings.serialPortName = store.readString(QLatin1String(kSerialPortName));
-    else
-        store.writeString(QLatin1String(kSerialPortName), settings.serialPortName);
+    for (std::size_t row = 0; row < std::size(kStoredSettings); ++row)
+        settings.values[row] = readSetting(store, kStoredSettings[row]);
     return settings;
 }
 
 void writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
 {
-    for (const IntegerSetting &setting : kWriteOrder)
-        store.writeInteger(QLatin1String(setting.name), settings.*setting.field);
-    for (int point = 0; point < jobs::kJigPoints; ++point) {
-        store.writeString(jigName('X', point), formatFixed2(settings.jigX[point]));
-        store.writeString(jigName('Y', point), formatFixed2(settings.jigY[point]));
-    }
-    store.writeString(QLatin1String(kTestPitch), formatFixed2(settings.testPitch));
-    store.writeString(QLatin1String(kGradeWidth), formatFixed2(settings.gradeWidth));
-    store.writeString(QLatin1String(kSerialPortName), settings.serialPortName);
+    std::array<std::size_t, std::size(kStoredSettings)> saveOrder{};
+    for (std::size_t row = 0; row < saveOrder.size(); ++row)
+        saveOrder[std::size_t(kStoredSettings[row].writePosition)] = row;
+    for (std::size_t row : saveOrder)
+        writeSetting(store, kStoredSettings[row], settings.values.at(row));
 }
 
 SlopePowers repairSlopePowers(int power255, int power100)

@@ -1,10 +1,13 @@
-// The stored machine settings: their names, types, defaults, the order in
-// which they are read and written, and the repairs made when they are read.
+// The stored machine settings: one table of their names, types, defaults and
+// the order in which they are read and written; reading and writing them all
+// by that table; the repairs made when they are read.
 #pragma once
 
 #include <QString>
 
-#include <array>
+#include <span>
+#include <variant>
+#include <vector>
 
 #include "jobs/jig_points.h"
 
@@ -16,42 +19,68 @@ namespace qm::panel {
 
 using app::SettingsStore;
 
-// Every stored setting; a default-constructed object holds the defaults.
-struct MachineSettings {
-    int autoMode = 0;       // "Auto Mode"
-    int serialPort = 2;     // "Serial Port": port box item index
-    int positionType = jobs::kDefaultJigPoint;  // "Position Type": jig point of the reference
-    int sealSize = 4;       // "Seal Size"
-    int speed = 100;        // "Speed"
-    int highPower = 30;     // "Power"
-    int lowPower = 20;      // "LowPower"
-    int power100 = 50;      // "Power100": ridge value of a slope
-    int power255 = 100;     // "Power255": bottom value of a slope
-    int homeX = 50;         // "HomeXposn"
-    int homeY = 50;         // "HomeYposn"
-    int gradeMode = 0;      // "GradeMode"
-    int doubleSpeed = 0;    // "Double Speed"
-    // "XPosition<i>", "YPosition<i>": jig point i in mm, 100 + i by default.
-    std::array<double, jobs::kJigPoints> jigX{100, 101, 102, 103, 104, 105, 106, 107, 108};
-    std::array<double, jobs::kJigPoints> jigY{100, 101, 102, 103, 104, 105, 106, 107, 108};
-    double testPitch = 0.05;   // "Test Pitch", mm
-    double gradeWidth = 0.50;  // "GradeWidth", mm
-    // "Serial Port Name": a port that is none of the port box's designed
-    // items, kept by name while "Serial Port" holds no designed index.
-    QString serialPortName;
+// What a stored setting is in the program: one value of the window, or one
+// jig point of its X or Y list. The window pairs each with its own field.
+enum class SettingField {
+    AutoMode,
+    SerialPort,
+    PositionType,
+    SealSize,
+    Speed,
+    HighPower,
+    LowPower,
+    Power100,
+    Power255,
+    HomeX,
+    HomeY,
+    GradeMode,
+    DoubleSpeed,
+    JigX,
+    JigY,
+    TestPitch,
+    GradeWidth,
+    SerialPortName,
 };
 
-// Reads every setting in the stored order: the 13 integers, the jig points
-// (X then Y of each), "Test Pitch", "GradeWidth" and "Serial Port Name". A
-// missing value is written with its default at once ("100".."108" for the jig
-// points, "0.05", "0.50" and an empty name). Reals are read as the leading
-// number of their text. The values come back as stored, unrepaired. Throws
+// How a setting is stored: Integer as a dword; Real as text, read as its
+// leading number and written with two decimals; Text as it stands.
+enum class SettingType { Integer, Real, Text };
+
+struct StoredSetting {
+    const char *name;
+    SettingField field;
+    int point;                // JigX, JigY: the jig point; else 0
+    SettingType type;
+    int defaultInteger;       // Integer: stored when the value is missing
+    const char *defaultText;  // Real, Text: stored as it stands when the value is missing
+    int writePosition;        // its place among the values a save writes
+};
+
+// Every stored setting, in the order in which they are read.
+std::span<const StoredSetting> storedSettings();
+
+// A setting's value: int for Integer, double for Real, QString for Text.
+using SettingValue = std::variant<int, double, QString>;
+
+// A value for every stored setting, at its place in storedSettings(); a
+// default-constructed object holds the defaults.
+struct MachineSettings {
+    MachineSettings();
+    std::vector<SettingValue> values;
+    // The value of a setting; throws std::out_of_range for a jig point
+    // outside the list.
+    SettingValue &at(SettingField field, int point = 0);
+    const SettingValue &at(SettingField field, int point = 0) const;
+    bool operator==(const MachineSettings &) const = default;
+};
+
+// Reads every setting in the stored order. A missing value is written with
+// its default at once. The values come back as stored, unrepaired. Throws
 // SettingsError.
 MachineSettings readMachineSettings(SettingsStore &store);
 
-// Writes every setting, the integers in the save order, then the reals in
-// two-decimal form, then the port name. Stops at the first failure (SettingsError); the values
-// after it are not written.
+// Writes every setting in the save order. Stops at the first failure
+// (SettingsError); the values after it are not written.
 void writeMachineSettings(SettingsStore &store, const MachineSettings &settings);
 
 // Slope powers with the bottom value at most 100 and not below the ridge

@@ -6,14 +6,15 @@
 // BM_JobBuild: the records and the encoded bytes, what the job itself costs.
 // BM_PreviewOfBytes: decoding those bytes and drawing the preview, fitted
 // into the window's 400 x 400 place: what the preview adds.
-// BM_WholePreview: both, as the window's worker runs them.
-// The ratio to quote is PreviewOfBytes (or WholePreview) over JobBuild at the
-// same size.
+// BM_WholePreview: both, as the window's worker runs them; its counter
+// preview_per_build is the ratio to quote, the preview's time over the
+// build's within the same iterations.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -62,7 +63,7 @@ qm::jobs::JobSettings slopeWithFrame()
     return s;
 }
 
-const qm::link::JobEncoder kEncoder{&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
+const qm::jobs::JobEncoder kEncoder{&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
 
 // 400 px at 400 dpi and 2400 px at 2400 dpi: the same 25.4 mm seal.
 struct Job {
@@ -80,7 +81,8 @@ std::vector<uint8_t> buildJob(const Job &job, qmwire::RasterGeometry &geometry)
 {
     const qm::jobs::JobRecords records = qm::jobs::sealImageRecords(job.bits, job.header, slopeWithFrame(), 0);
     geometry = records.geometry;
-    return qm::jobs::encodeJob(records.records, slopeWithFrame(), kEncoder);
+    return qm::jobs::inOnePiece(
+        qm::jobs::encodeJob(qm::jobs::recordChunks(records.records), slopeWithFrame(), kEncoder));
 }
 
 void BM_JobBuild(benchmark::State &state)
@@ -107,16 +109,25 @@ void BM_PreviewOfBytes(benchmark::State &state)
     }
 }
 
+// Also times its two halves on the same job, turn about, so that their ratio
+// (preview_per_build) comes from one run under the same load.
 void BM_WholePreview(benchmark::State &state)
 {
+    using Clock = std::chrono::steady_clock;
     const Job &job = jobOfSide(int(state.range(0)));
+    Clock::duration building{}, previewing{};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         qmwire::RasterGeometry g;
         const std::vector<uint8_t> bytes = buildJob(job, g);
+        const Clock::time_point built = Clock::now();
         const QImage preview = qmwire::renderBurnPreview(bytes, g);
         const QImage shown = qm::jobs::fitPreview(preview, {400, 400});
         benchmark::DoNotOptimize(shown.constBits());
+        building += built - start;
+        previewing += Clock::now() - built;
     }
+    state.counters["preview_per_build"] = double(previewing.count()) / double(building.count());
 }
 
 BENCHMARK(BM_JobBuild)->Arg(400)->Arg(2400)->Unit(benchmark::kMillisecond);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "panel/machine_settings.h"
 #include "app/reg_file.h"
 #include "app/settings_store.h"
+#include "settings_sets.h"
 #include "support/test_env.h"
 
 namespace {
@@ -244,6 +246,30 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
     }
     EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
     EXPECT_FALSE(store.hasValue(QStringLiteral("GradeWidth")));
+}
+
+TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
+{
+    {
+        qm::app::SettingsStore empty;
+        EXPECT_EQ(qm::panel::readMachineSettings(empty), qm::panel::MachineSettings{});
+    }
+    QFile::remove(path());
+
+    qm::panel::MachineSettings written = qmtest::otherSettings();
+    written.at(qm::panel::SettingField::SerialPortName) = QStringLiteral("/dev/ttyUSB0");
+    {
+        qm::app::SettingsStore store;
+        qm::panel::writeMachineSettings(store, written);
+    }
+    const QByteArray file = readFile();
+    EXPECT_TRUE(file.contains("\"HomeYposn\"=dword:00000022\n\"Speed\"=dword:000000fa\n")) << file.constData();
+    EXPECT_TRUE(file.contains("\"YPosition8\"=\"308.75\"\n\"Test Pitch\"=\"0.20\"\n")) << file.constData();
+
+    qm::app::SettingsStore store;
+    EXPECT_EQ(qm::panel::readMachineSettings(store), written);
+    EXPECT_EQ(readFile(), file) << "nothing was missing, so nothing was written";
+    EXPECT_THROW(written.at(qm::panel::SettingField::JigX, qm::jobs::kJigPoints), std::out_of_range);
 }
 
 TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)

@@ -12,9 +12,9 @@
 #include "QmParam.h"
 #include "wire/burn_preview.h"
 #include "jobs/job_build.h"
+#include "jobs/job_encoding.h"
 #include "jobs/job_resume.h"
 #include "jobs/raster_job.h"
-#include "link/job_encoding.h"
 #include "link/move_records.h"
 #include "wire/wire_decoder.h"
 
@@ -53,7 +53,7 @@ QImage sealBits()
     return bits;
 }
 
-qm::link::JobEncoder libraryEncoder()
+JobEncoder libraryEncoder()
 {
     return {&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
 }
@@ -100,9 +100,7 @@ WholeJob wholeJob(const Mode &mode)
     const JobSettings settings = settingsFor(mode.gradeMode, mode.doubleSpeed);
     job.raster = sealImageJob(sealBits(), {kDpi, 0}, settings, 0);
     job.records = rasterJobRecords(job.raster, settings);
-    const auto chunks = qm::link::recordChunks(job.records.records);
-    const qm::link::JobPowers powers{settings.lowPower, settings.highPower, settings.speed};
-    job.bytes = qm::link::encodeJob(chunks, powers, libraryEncoder());
+    job.bytes = encodeJob(recordChunks(job.records.records), settings, libraryEncoder());
     job.layout = jobLayout(job.records.rows, recordOffsets(job.bytes.body, job.records.records.size()),
                            job.bytes.tail.size());
     return job;
@@ -208,7 +206,7 @@ TEST(JobRows, AJobFromARowIsTheWholeJobFromThatRowsFirstRecord)
             std::vector<MoveRecord> resumed(job.records.records.begin() + std::ptrdiff_t(start.firstRecord),
                                             job.records.records.end());
             const JobSettings settings = settingsFor(mode.gradeMode, mode.doubleSpeed);
-            EXPECT_EQ(encodeJob(resumed, settings, libraryEncoder()).size(),
+            EXPECT_EQ(encodeJob(recordChunks(resumed), settings, libraryEncoder()).size(),
                       job.layout.fromRow(start.row).totalBytes())
                 << mode.name << " from row " << start.row;
         }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool keptAt(int x, int y)
     return x >= 0 && y >= 0 && x < kWidth && y < kHeight && kSeal[y][x] == '#';
 }
 
-qm::link::JobEncoder libraryEncoder()
+qm::jobs::JobEncoder libraryEncoder()
 {
     return {&QM_ProcessStart, &QM_ProcessEnd, &QM_GroupStart, &QM_GroupEnd, &QM_MoveTo};
 }
@@ -82,10 +83,13 @@ protected:
         ASSERT_TRUE(image.ok()) << image.error.toStdString();
         job = qm::jobs::sealImageRecords(image.bits, image.header, settings(mode, doubleSpeed), 0);
         ASSERT_TRUE(job.ok()) << job.error.toStdString();
-        bytes = qm::jobs::encodeJob(job.records, settings(mode, doubleSpeed), libraryEncoder());
+        bytes = qm::jobs::inOnePiece(
+            qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), settings(mode, doubleSpeed), libraryEncoder()));
         const qmwire::RasterGeometry &g = job.geometry;
         preview = qmwire::renderBurnPreview(bytes, g);
         ASSERT_EQ(preview.size(), QSize(g.rasterWidth + 2, g.rasterHeight + 2));
+        // Burnt as the bytes are read, the picture is the one of the whole move list.
+        EXPECT_EQ(preview, qmwire::renderBurnPreview(qmwire::moves(qmwire::decode(bytes)), g));
     }
 
     QRgb at(int rasterX, int rasterY) const { return preview.pixel(rasterX + 1, rasterY + 1); }
@@ -312,7 +316,8 @@ TEST(EncodeJob, FramesTheRecordsAsAnEngravingJobInChunks)
     std::vector<MoveRecord> records;
     for (int i = 0; i < 1000; ++i)
         records.push_back(MoveRecord{.kind = i % 2, .value = 0, .x = 10.0 + i * 0.01, .y = 20.0});
-    const std::vector<uint8_t> bytes = qm::jobs::encodeJob(records, settings(0, false), libraryEncoder());
+    const std::vector<uint8_t> bytes = qm::jobs::inOnePiece(
+        qm::jobs::encodeJob(qm::jobs::recordChunks(records), settings(0, false), libraryEncoder()));
     const qmwire::Decoded decoded = qmwire::decode(bytes);
     EXPECT_TRUE(decoded.strayBytes.empty());
     const std::vector<qmwire::Move> moves = qmwire::moves(decoded);
@@ -326,9 +331,15 @@ TEST(EncodeJob, FramesTheRecordsAsAnEngravingJobInChunks)
     EXPECT_EQ(decoded.packets[decoded.packets.size() - 2].command, qmwire::Command::GroupEnd);
     EXPECT_EQ(decoded.packets.back().command, qmwire::Command::ProcessEnd);
 
-    qm::link::JobEncoder unbound = libraryEncoder();
+    // The window's records come in its own cut: full chunks, then a move
+    // buffer that may be empty or longer than a chunk. The bytes are the same.
+    const std::span<const MoveRecord> all(records);
+    const std::span<const MoveRecord> windowCut[] = {all.first(400), all.subspan(400, 0), all.subspan(400)};
+    EXPECT_EQ(qm::jobs::inOnePiece(qm::jobs::encodeJob(windowCut, settings(0, false), libraryEncoder())), bytes);
+
+    qm::jobs::JobEncoder unbound = libraryEncoder();
     unbound.moveTo = nullptr;
-    EXPECT_TRUE(qm::jobs::encodeJob(records, settings(0, false), unbound).empty());
+    EXPECT_EQ(qm::jobs::encodeJob(qm::jobs::recordChunks(records), settings(0, false), unbound).size(), 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,7 +84,8 @@ protected:
         EXPECT_TRUE(image.ok());
         const qm::jobs::JobRecords job = qm::jobs::sealImageRecords(image.bits, image.header, form.jobSettings(), 0);
         EXPECT_TRUE(job.ok()) << job.error.toStdString();
-        return qm::jobs::encodeJob(job.records, form.jobSettings(), form.jobEncoder());
+        return qm::jobs::inOnePiece(
+            qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), form.jobEncoder()));
     }
 
     // The queue image as a selection leaves it.
@@ -163,10 +164,11 @@ TEST_P(BuilderMatchesWindow, DemoSealJobByteForByte)
     setMode(c.mode);
     form.doubleSpeed = c.doubleSpeed ? 1 : 0;
     form.chooseSealSize(4);
-    const qm::link::JobEncoder encoder = form.jobEncoder();
+    const qm::jobs::JobEncoder encoder = form.jobEncoder();
     const qm::jobs::JobRecords job =
         qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
-    const std::vector<uint8_t> built = qm::jobs::encodeJob(job.records, form.jobSettings(), encoder);
+    const std::vector<uint8_t> built =
+        qm::jobs::inOnePiece(qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), encoder));
 
     std::vector<uint8_t> tape;
     encodedTape = &tape;
@@ -311,8 +313,9 @@ TEST_F(PreviewWindow, TheDemoSealIsPreviewedWhenItsButtonShows)
     EXPECT_EQ(form.BurnImage->pixmap().size(), QSize(room, room));
     const qm::jobs::JobRecords job =
         qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
-    EXPECT_EQ(form.JobSizeLabel->text(),
-              qm::jobs::jobSizeText(qm::jobs::encodeJob(job.records, form.jobSettings(), form.jobEncoder()).size()));
+    const qm::link::JobBytes bytes =
+        qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), form.jobEncoder());
+    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
 }
 
 TEST_F(PreviewWindow, WithoutAJobThePreviewSaysSo)

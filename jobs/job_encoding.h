@@ -1,5 +1,6 @@
-// The bytes of an engraving job from its move records: one process with one
-// group of mode 3, each encoder call covering at most one chunk of records.
+// The bytes of an engraving job from its move records and the settings it is
+// built with: one process with one group of mode 3, each encoder call
+// covering at most one chunk of records. link/ streams what this gives.
 #pragma once
 
 #include <QString>
@@ -9,9 +10,10 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "jobs/seal_job_plan.h"
 #include "link/job_stream.h"
 
-namespace qm::link {
+namespace qm::jobs {
 
 // The encoder entry points a job is encoded with.
 struct JobEncoder {
@@ -28,21 +30,17 @@ struct JobEncoder {
 // say it in their own sentences.
 QString encoderMissingText();
 
-// The powers (percent) and speed setting of a job's group.
-struct JobPowers {
-    int lowPower = 0;
-    int highPower = 0;
-    int speed = 0;
-};
-
-// Process start, group start and one encoder call per chunk as the body (a
-// chunk is at most kChunkRecords records; a longer one is cut, an empty one
-// skipped); group end and process end as the tail. Nothing when the encoder
-// is not bound.
-JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobPowers &powers,
-                   const JobEncoder &encoder);
+// Process start, and group start with the powers and speed of `settings`;
+// one encoder call per chunk as the body (a chunk is at most kChunkRecords
+// records; a longer one is cut, an empty one skipped); group end and process
+// end as the tail. Nothing when the encoder is not bound.
+link::JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
+                         const JobEncoder &encoder);
 
 // Consecutive records cut into chunks of kChunkRecords, the last one shorter.
 std::vector<std::span<const MoveRecord>> recordChunks(std::span<const MoveRecord> records);
 
-}  // namespace qm::link
+// The body followed by the tail, as the wire carries them.
+std::vector<uint8_t> inOnePiece(link::JobBytes job);
+
+}  // namespace qm::jobs

@@ -1,24 +1,24 @@
-#include "link/job_encoding.h"
+#include "jobs/job_encoding.h"
 
 #include <algorithm>
 
 #include "link/move_records.h"
 
-namespace qm::link {
+namespace qm::jobs {
 
 QString encoderMissingText()
 {
     return QString::fromUtf8("雕刻指令程式庫 QmParam 未載入");
 }
 
-JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobPowers &powers,
-                   const JobEncoder &encoder)
+link::JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
+                         const JobEncoder &encoder)
 {
-    JobBytes job;
+    link::JobBytes job;
     if (!encoder.bound())
         return job;
     // The encoder writes at most 18 bytes a record and checks no room.
-    uint8_t packet[kChunkRecords * 18 + 64];
+    uint8_t packet[link::kChunkRecords * 18 + 64];
     const auto append = [&packet](std::vector<uint8_t> &to, int32_t count) {
         to.insert(to.end(), packet, packet + std::max(count, 0));
     };
@@ -27,9 +27,9 @@ JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const Jo
         records += chunk.size();
     job.body.reserve(64 + records * 11);
 
-    const ProcessRecord process = jobProcess();
+    const ProcessRecord process = link::jobProcess();
     append(job.body, encoder.processStart(&process, packet));
-    const GroupRecord group = jobGroup(powers.lowPower, powers.highPower, 3, powers.speed);
+    const GroupRecord group = link::jobGroup(settings.lowPower, settings.highPower, 3, settings.speed);
     append(job.body, encoder.groupStart(&group, packet));
     for (const auto &chunk : chunks) {
         for (const auto &piece : recordChunks(chunk))  // never more than the packet holds
@@ -43,9 +43,16 @@ JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const Jo
 std::vector<std::span<const MoveRecord>> recordChunks(std::span<const MoveRecord> records)
 {
     std::vector<std::span<const MoveRecord>> chunks;
-    for (std::size_t first = 0; first < records.size(); first += kChunkRecords)
-        chunks.push_back(records.subspan(first, std::min<std::size_t>(kChunkRecords, records.size() - first)));
+    for (std::size_t first = 0; first < records.size(); first += link::kChunkRecords)
+        chunks.push_back(records.subspan(first, std::min<std::size_t>(link::kChunkRecords, records.size() - first)));
     return chunks;
 }
 
-}  // namespace qm::link
+std::vector<uint8_t> inOnePiece(link::JobBytes job)
+{
+    std::vector<uint8_t> bytes = std::move(job.body);
+    bytes.insert(bytes.end(), job.tail.begin(), job.tail.end());
+    return bytes;
+}
+
+}  // namespace qm::jobs
