@@ -23,7 +23,6 @@
 #include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_time.h"
-#include "jobs/jig_points.h"
 
 
 namespace {

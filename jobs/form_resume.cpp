@@ -169,8 +169,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
 
     // The burn preview of the whole job, on which the question shows the
     // rows already sent apart.
-    std::vector<uint8_t> wholeBytes = bytes.body;
-    wholeBytes.insert(wholeBytes.end(), bytes.tail.begin(), bytes.tail.end());
+    const std::vector<uint8_t> wholeBytes = qm::jobs::inOnePiece(bytes);
     qm::jobs::ResumeQuestion &question = plan.question;
     question.subject = subjectOf(seal);
     question.howFar = qm::jobs::howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
