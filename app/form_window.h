@@ -22,7 +22,6 @@
 #include "link/job_stream.h"
 #include "link/line_rate.h"
 #include "link/move_records.h"
-#include "link/move_sink.h"
 #include "jobs/job_build.h"
 #include "jobs/job_journal.h"
 #include "jobs/job_resume.h"

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "jobs/job_build.h"
+#include "jobs/job_encoding.h"
 
 namespace qm::jobs {
 

@@ -18,6 +18,7 @@
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/job_encoding.h"
+#include "link/move_sink.h"
 
 TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
 {

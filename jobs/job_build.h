@@ -14,7 +14,6 @@
 #include "jobs/job_rows.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_job_plan.h"
-#include "jobs/job_encoding.h"
 #include "wire/raster_geometry.h"
 
 namespace qm::jobs {

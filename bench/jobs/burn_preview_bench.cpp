@@ -22,6 +22,7 @@
 #include "wire/burn_preview.h"
 #include "jobs/burn_preview_build.h"
 #include "jobs/job_build.h"
+#include "jobs/job_encoding.h"
 #include "jobs/seal_bitmap.h"
 
 namespace {

@@ -6,6 +6,7 @@
 // bytes a second, far below what is measured here.
 #include "app/form_window.h"
 #include "link/move_records.h"
+#include "link/move_sink.h"
 #include "support/pty.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 // chunk shape, the direct motion commands and their framing, and what the
 // operations do without an encoder.
 #include "link_fixture.h"
+#include "link/move_sink.h"
 
 #include <QProgressBar>
 

@@ -2,6 +2,7 @@
 // settings, port changes, ports that cannot be opened, and a machine that
 // goes away or stalls in the middle of a job.
 #include "link_fixture.h"
+#include "link/move_sink.h"
 
 #include <QSerialPort>
 #include <QTemporaryFile>

@@ -17,6 +17,7 @@
 #include "QmParam.h"
 #include "wire/burn_preview.h"
 #include "jobs/job_build.h"
+#include "jobs/job_encoding.h"
 #include "jobs/job_time.h"
 #include "jobs/seal_bitmap.h"
 #include "link/line_rate.h"

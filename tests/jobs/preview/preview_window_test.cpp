@@ -26,6 +26,7 @@
 #include "jobs/background_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_build.h"
+#include "jobs/job_encoding.h"
 #include "jobs/job_time.h"
 #include "support/bmp_writer.h"
 #include "support/form_fixture.h"
