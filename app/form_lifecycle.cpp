@@ -104,7 +104,7 @@ bool TQmLaserForm1::encoderReady(const char *operation)
 {
     if (processStartFn && processEndFn && groupStartFn && groupEndFn && moveToFn)
         return true;
-    addLog(QStringLiteral("QmParam.dll not bound: %1 skipped").arg(QLatin1String(operation)));
+    addLog(QString::fromUtf8("QmParam.dll 未載入：略過%1").arg(QString::fromUtf8(operation)));
     return false;
 }
 

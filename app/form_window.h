@@ -153,7 +153,7 @@ public:
     } commTimeouts;  // named by the window design; the machine port keeps its own time-outs
     std::unique_ptr<qm::link::MachinePort> portHandle;
     uint32_t bytesWritten = 0;  // named by the window design; written, never read: the stream counts its bytes
-    QString portName;                  // port box text of the open port, for the log
+    QString portName;                  // port box text of the port last opened, for the log
     int linkOperationDepth = 0;        // > 0 while a motion operation sends its packets
     bool linkOperationFailed = false;  // a write of that operation failed: drop the rest
     // The rate that jobs are paced at: the line's. Tests that look only at
@@ -225,14 +225,18 @@ public:
     void unloadEncoderLibrary();
     void removeStaleArrivals();
     // True when every entry point that jobs and moves need is bound; otherwise
-    // logs "QmParam.dll not bound: <operation> skipped" and gives false.
+    // logs that the operation is skipped and gives false.
     bool encoderReady(const char *operation);
 
     // ------------------------------------------------------------------
     // link/: serial port (form_serial_port.cpp), motion stream
     // (form_motion_stream.cpp), a job on its way (form_job_run.cpp)
     // ------------------------------------------------------------------
-    void openPort();
+    // Opens the port that the port box names; when it does not open, logs
+    // why (the system's words) and gives the reason, which the caller shows.
+    qm::link::PortOpenResult openPort();
+    // The box that tells the operator why the port did not open.
+    QString portOpenBoxText(const qm::link::PortOpenResult &result) const;
     void writePort(const uint8_t *buffer, int count);
     void closePort();
     void ComboBox1Change();

@@ -18,6 +18,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
 #endif
 
 namespace qm::app {
@@ -89,6 +92,18 @@ QString serialDeviceName(const QString &portText)
         portText[3] <= QLatin1Char('9'))
         return QStringLiteral("/dev/ttyS%1").arg(portText[3].digitValue() - 1);
     return portText;
+#endif
+}
+
+QString loginName()
+{
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERNAME");
+#else
+    // The account the program runs as, which is the one a group must admit.
+    if (const passwd *account = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER");
 #endif
 }
 

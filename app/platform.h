@@ -33,6 +33,9 @@ QString mapFixedPath(const QString &windowsPath);
 // Windows; any other text is used unchanged.
 QString serialDeviceName(const QString &portText);
 
+// The name of the account the program runs as.
+QString loginName();
+
 // The folders searched for a library, in order: the program's own folder,
 // then the system's library folders (Windows: its system folder; elsewhere
 // /usr/local/lib, the folder of Qt's libraries, /usr/lib). All absolute; no

@@ -46,7 +46,7 @@ public:
     bool quoted(QString *text, QString *error)
     {
         if (!take(QLatin1Char('"'))) {
-            *error = QStringLiteral("expected a quoted name or string");
+            *error = QString::fromUtf8("應為加上引號的名稱或字串");
             return false;
         }
         text->clear();
@@ -57,7 +57,7 @@ public:
             if (c == QLatin1Char('\\')) {
                 const QChar escaped = peek();
                 if (escaped != QLatin1Char('\\') && escaped != QLatin1Char('"')) {
-                    *error = QStringLiteral("unknown escape \\%1").arg(escaped);
+                    *error = QString::fromUtf8("無法辨識的跳脫字元 \\%1").arg(escaped);
                     return false;
                 }
                 ++pos_;
@@ -66,7 +66,7 @@ public:
             }
             text->append(c);
         }
-        *error = QStringLiteral("missing closing quote");
+        *error = QString::fromUtf8("缺少結尾的引號");
         return false;
     }
 
@@ -81,7 +81,7 @@ QString decode(const QByteArray &bytes, const QString &fileName)
     QStringDecoder decoder(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);
     QString text = decoder.decode(utf16 ? bytes.mid(2) : bytes);
     if (decoder.hasError())
-        throw SettingsError(QStringLiteral("Settings file %1: not %2 text").arg(fileName, utf16 ? "UTF-16" : "UTF-8"));
+        throw SettingsError(QString::fromUtf8("設定檔 %1：不是 %2 文字").arg(fileName, utf16 ? "UTF-16" : "UTF-8"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
@@ -112,7 +112,7 @@ bool parseValueLine(const QString &line, RegValue *value, QString *error)
         return false;
     reader.skipBlanks();
     if (!reader.take(QLatin1Char('='))) {
-        *error = QStringLiteral("expected '=' after the value name");
+        *error = QString::fromUtf8("值的名稱後面應為 '='");
         return false;
     }
     reader.skipBlanks();
@@ -122,7 +122,7 @@ bool parseValueLine(const QString &line, RegValue *value, QString *error)
             return false;
         reader.skipBlanks();
         if (!reader.atEnd()) {
-            *error = QStringLiteral("unexpected text after the string");
+            *error = QString::fromUtf8("字串後面有多餘的文字");
             return false;
         }
         value->data = text;
@@ -131,13 +131,13 @@ bool parseValueLine(const QString &line, RegValue *value, QString *error)
     qint32 number = 0;
     if (reader.takeWord(kDwordPrefix)) {
         if (!parseHex32(reader.rest().trimmed(), &number)) {
-            *error = QStringLiteral("a dword needs 1 to 8 hexadecimal digits");
+            *error = QString::fromUtf8("dword 須為 1 到 8 位十六進位數字");
             return false;
         }
         value->data = number;
         return true;
     }
-    *error = QStringLiteral("unsupported value data \"%1\" (only strings and dwords are kept here)")
+    *error = QString::fromUtf8("不支援的值 \"%1\"（這裡只存字串和 dword）")
                  .arg(reader.rest());
     return false;
 }
@@ -164,30 +164,30 @@ RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QS
             continue;
         const auto fail = [&](const QString &reason) {
             return SettingsError(
-                QStringLiteral("Settings file %1, line %2: %3").arg(fileName).arg(index + 1).arg(reason));
+                QString::fromUtf8("設定檔 %1 第 %2 行：%3").arg(fileName).arg(index + 1).arg(reason));
         };
         if (!headerSeen) {
             if (line != kHeader)
-                throw fail(QStringLiteral("expected \"%1\"").arg(kHeader));
+                throw fail(QString::fromUtf8("應為 \"%1\"").arg(kHeader));
             headerSeen = true;
             continue;
         }
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')))
-                throw fail(QStringLiteral("a key line ends with ']'"));
+                throw fail(QString::fromUtf8("機碼行須以 ']' 結尾"));
             if (line.mid(1, line.size() - 2).compare(keyPath, Qt::CaseInsensitive) != 0)
-                throw fail(QStringLiteral("only the key [%1] belongs in this file").arg(keyPath));
+                throw fail(QString::fromUtf8("這個檔案只能有機碼 [%1]").arg(keyPath));
             inKey = true;
             continue;
         }
         if (!inKey)
-            throw fail(QStringLiteral("a value before the key line [%1]").arg(keyPath));
+            throw fail(QString::fromUtf8("值出現在機碼行 [%1] 之前").arg(keyPath));
         RegValue value;
         QString error;
         if (!parseValueLine(line, &value, &error))
             throw fail(error);
         if (findRegValue(values, value.name))
-            throw fail(QStringLiteral("the value \"%1\" appears twice").arg(value.name));
+            throw fail(QString::fromUtf8("值 \"%1\" 出現兩次").arg(value.name));
         values.push_back(std::move(value));
     }
     return values;

@@ -5,7 +5,7 @@ namespace {
 
 QString withDetail(const QString &message, const QString &detail)
 {
-    return detail.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, detail);
+    return detail.isEmpty() ? message : QString::fromUtf8("%1（%2）").arg(message, detail);
 }
 
 }  // namespace

@@ -28,12 +28,12 @@ bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        *error = QString::fromUtf8("無法建立資料夾 %1").arg(folder);
         return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        *error = QString::fromUtf8("無法寫入 %1：%2").arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }
@@ -55,7 +55,7 @@ struct SettingsStore::Backend {
     {
         const RegValue *value = findRegValue(current(), name);
         if (!value)
-            throw SettingsError::failedToGet(name, QStringLiteral("no such value in %1").arg(path));
+            throw SettingsError::failedToGet(name, QString::fromUtf8("%1 中沒有這個值").arg(path));
         return *value;
     }
 
@@ -63,7 +63,7 @@ struct SettingsStore::Backend {
     {
         const QString *text = std::get_if<QString>(&data);
         if (!isRegFileStorable(name) || (text && !isRegFileStorable(*text)))
-            throw SettingsError::failedToSet(name, QStringLiteral("a line break cannot be stored in %1").arg(path));
+            throw SettingsError::failedToSet(name, QString::fromUtf8("%1 中無法儲存換行字元").arg(path));
         RegValues updated = current();
         if (RegValue *value = findRegValue(updated, name))
             value->data = std::move(data);  // keeps its place and the stored spelling of its name
@@ -96,10 +96,10 @@ SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
     if (!file.exists())
         return;  // created by the first write
     if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(backend_->path, file.errorString()));
+        throw SettingsError(QString::fromUtf8("無法讀取設定檔 %1：%2").arg(backend_->path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw SettingsError(QStringLiteral("Cannot read the settings file %1: %2").arg(backend_->path, file.errorString()));
+        throw SettingsError(QString::fromUtf8("無法讀取設定檔 %1：%2").arg(backend_->path, file.errorString()));
     backend_->values = parseRegFile(bytes, QLatin1String(kKeyPath), backend_->path);
 }
 
@@ -114,7 +114,7 @@ int SettingsStore::readInteger(const QString &name) const
 {
     const auto *number = std::get_if<qint32>(&backend_->existing(name).data);
     if (!number)
-        throw SettingsError::invalidDataType(name, QStringLiteral("a string in %1").arg(backend_->path));
+        throw SettingsError::invalidDataType(name, QString::fromUtf8("%1 中的值是字串").arg(backend_->path));
     return *number;
 }
 
@@ -122,7 +122,7 @@ QString SettingsStore::readString(const QString &name) const
 {
     const auto *text = std::get_if<QString>(&backend_->existing(name).data);
     if (!text)
-        throw SettingsError::invalidDataType(name, QStringLiteral("a dword in %1").arg(backend_->path));
+        throw SettingsError::invalidDataType(name, QString::fromUtf8("%1 中的值是 dword").arg(backend_->path));
     return *text;
 }
 

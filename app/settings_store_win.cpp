@@ -17,7 +17,7 @@ SettingsError settingsError(const RegistryError &error)
 {
     const QString name = QString::fromStdWString(error.valueName());
     const QString detail =
-        error.systemError() ? QStringLiteral("system error %1").arg(error.systemError()) : QString();
+        error.systemError() ? QString::fromUtf8("系統錯誤 %1").arg(error.systemError()) : QString();
     switch (error.kind()) {
     case RegistryError::Kind::WrongType:
         return SettingsError::invalidDataType(name, detail);

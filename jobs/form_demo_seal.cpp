@@ -38,7 +38,7 @@ void TQmLaserForm1::Button1Click()
 {
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
-    if (!encoderReady("demo seal job")) {
+    if (!encoderReady("展示印章雕刻")) {
         qm::app::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::jobs::encoderMissingText()));
         return;
     }

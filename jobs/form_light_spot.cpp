@@ -13,7 +13,7 @@ void TQmLaserForm1::Button5Click()
         qm::app::showError(this, qm::jobs::testPitchRefusal(testPitch));
         return;
     }
-    if (!encoderReady("test pattern job")) {
+    if (!encoderReady("光點測試雕刻")) {
         qm::app::showError(this, QString::fromUtf8("無法雕刻光點測試：%1。").arg(qm::jobs::encoderMissingText()));
         return;
     }

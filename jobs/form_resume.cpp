@@ -164,7 +164,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
     const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
     if (!layout.hasRows() || bytesNow != bytesThen)
         return refused(
-            QStringLiteral("the job built now has %1 bytes, the one cut short had %2").arg(bytesNow).arg(bytesThen),
+            QString::fromUtf8("現在的雕刻有 %1 位元組，中斷的雕刻有 %2 位元組").arg(bytesNow).arg(bytesThen),
             QString::fromUtf8("現在的雕刻與中斷的雕刻不同（%1 位元組，當時 %2 位元組）。").arg(bytesNow).arg(bytesThen));
 
     // The burn preview of the whole job, on which the question shows the
@@ -216,7 +216,7 @@ void TQmLaserForm1::reportJournalFailure()
 
 void TQmLaserForm1::ResumeButtonClick()
 {
-    if (jobRunning || !encoderReady("resumed job"))
+    if (jobRunning || !encoderReady("續刻"))
         return;
     // A message box inside the job runs the event loop: no queue tick may
     // start a second job meanwhile.
@@ -230,7 +230,7 @@ void TQmLaserForm1::ResumeButtonClick()
     const qm::jobs::JobSettings settings = jobSettings();
     ResumePlan plan = planResume(*seal, last, settings, *this);
     if (!plan.refusal.isEmpty()) {
-        addLog(QStringLiteral("Resume refused: %1").arg(plan.refusalLog));
+        addLog(QString::fromUtf8("無法續刻：%1").arg(plan.refusalLog));
         qm::app::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(subjectOf(*seal), plan.refusal));
         return;
     }
@@ -244,10 +244,10 @@ void TQmLaserForm1::ResumeButtonClick()
     about.start.sealFile = seal->path;
     about.start.sealSha256 = seal->content;
     about.start.continuesJob = last.id;
-    addLog(QStringLiteral("Job resumed from row %1 of %2: %3")
+    addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
                .arg(about.start.totalRows)
-               .arg(seal->kind == JobKind::DemoSeal ? QStringLiteral("demo seal") : shown(seal->path)));
+               .arg(subjectOf(*seal)));
     const qm::link::StreamResult sent = sendJob(about);
     if (seal->kind == JobKind::SealImage)
         saveSettingsOrReport();  // as after any seal image job
@@ -283,10 +283,10 @@ QStringList TQmLaserForm1::queueArrivalsOfUnfinishedJob()
         const QString queued = folder.filePath(qm::panel::queueNameForArrival(name));
         QString error;
         if (qm::panel::moveWithoutOverwrite(path, queued, &error)) {
-            addLog(QStringLiteral("Seal image of an unfinished job kept in the queue: %1").arg(shown(queued)));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(shown(queued)));
         } else {
             keptInPlace << path;
-            addLog(QStringLiteral("Seal image of an unfinished job left in place: %1 (%2)").arg(shown(path), error));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(shown(path), error));
         }
     }
     return keptInPlace;

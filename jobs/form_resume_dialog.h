@@ -20,7 +20,7 @@ namespace qm::jobs {
 
 struct ResumeQuestion {
     QString subject;       // the seal, as the operator knows it
-    QString howFar;        // how far its job went ("N of M bytes, row r of R")
+    QString howFar;        // how far its job went (howFarText)
     int proposedRow = 0;   // raster row, from 0
     int totalRows = 0;     // raster rows of the whole job
     QImage preview;        // the whole job's burn preview, its raster framed by one pixel

@@ -28,7 +28,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     QString refusal;
     const SealJobOutcome outcome = engraveLoadedImage(path, qm::jobs::loadSealImage(path), prompt, refusal);
     if (outcome == SealJobOutcome::Refused) {
-        addLog(QStringLiteral("Seal image refused: %1").arg(path));
+        addLog(QString::fromUtf8("印章圖檔無法雕刻：%1").arg(path));
         qm::app::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
                                      .arg(QDir::toNativeSeparators(path), refusal));
     }
@@ -50,7 +50,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         refusal = plan.error;
         return SealJobOutcome::Refused;
     }
-    if (!encoderReady("seal image job")) {
+    if (!encoderReady("印章圖檔雕刻")) {
         refusal = qm::jobs::encoderMissingText() + QString::fromUtf8("，無法送出");
         return SealJobOutcome::Refused;
     }

@@ -218,7 +218,7 @@ JournalState readJournal(const QString &filePath)
         return {};
     if (!file.open(QIODevice::ReadOnly)) {
         JournalState state;
-        state.error = QStringLiteral("cannot read the job journal %1: %2").arg(filePath, file.errorString());
+        state.error = QString::fromUtf8("無法讀取雕刻記錄 %1：%2").arg(filePath, file.errorString());
         return state;
     }
     return parseJournal(file.readAll());
@@ -263,7 +263,7 @@ bool JobJournal::progress(qint64 bytesHanded, int row)
 {
     error_.clear();
     if (jobId_.isEmpty()) {
-        error_ = QStringLiteral("no job is open in the job journal %1").arg(filePath_);
+        error_ = QString::fromUtf8("雕刻記錄 %1 中沒有進行中的雕刻").arg(filePath_);
         return false;
     }
     return append({{QStringLiteral("type"), QStringLiteral("progress")},
@@ -278,7 +278,7 @@ bool JobJournal::end(JobOutcome outcome, const QString &failureReason, qint64 by
 {
     error_.clear();
     if (jobId_.isEmpty()) {
-        error_ = QStringLiteral("no job is open in the job journal %1").arg(filePath_);
+        error_ = QString::fromUtf8("雕刻記錄 %1 中沒有進行中的雕刻").arg(filePath_);
         return false;
     }
     QJsonObject record{{QStringLiteral("type"), QStringLiteral("end")},
@@ -298,7 +298,7 @@ bool JobJournal::endCutShort(const JournalJob &job)
 {
     error_.clear();
     if (!jobId_.isEmpty()) {
-        error_ = QStringLiteral("a job is open in the job journal %1").arg(filePath_);
+        error_ = QString::fromUtf8("雕刻記錄 %1 中已有進行中的雕刻").arg(filePath_);
         return false;
     }
     return append({{QStringLiteral("type"), QStringLiteral("end")},
@@ -318,12 +318,12 @@ bool JobJournal::rotateIfFull()
     const QString older = filePath_ + QStringLiteral(".1");
     QFile olderFile(older);
     if (olderFile.exists() && !olderFile.remove()) {
-        error_ = QStringLiteral("cannot remove the older job journal %1: %2").arg(older, olderFile.errorString());
+        error_ = QString::fromUtf8("無法刪除較舊的雕刻記錄 %1：%2").arg(older, olderFile.errorString());
         return false;
     }
     QFile current(filePath_);
     if (!current.rename(older)) {
-        error_ = QStringLiteral("cannot rename the job journal %1 to %2: %3").arg(filePath_, older, current.errorString());
+        error_ = QString::fromUtf8("無法將雕刻記錄 %1 改名為 %2：%3").arg(filePath_, older, current.errorString());
         return false;
     }
     return true;
@@ -334,7 +334,7 @@ bool JobJournal::append(const QJsonObject &record, Durability durability)
     const QFileInfo info(filePath_);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
-        error_ = QStringLiteral("cannot write the job journal %1: cannot create the folder %2").arg(filePath_, folder);
+        error_ = QString::fromUtf8("無法寫入雕刻記錄 %1：無法建立資料夾 %2").arg(filePath_, folder);
         return false;
     }
     const bool isNew = !info.exists();
@@ -347,7 +347,7 @@ bool JobJournal::append(const QJsonObject &record, Durability durability)
                          file.flush() && (durability == Durability::System || syncToDisk(file));
     if (!written) {
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
-        error_ = QStringLiteral("cannot write the job journal %1: %2").arg(filePath_, reason);
+        error_ = QString::fromUtf8("無法寫入雕刻記錄 %1：%2").arg(filePath_, reason);
         return false;
     }
     if (isNew && durability == Durability::Disk)

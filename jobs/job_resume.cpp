@@ -95,13 +95,13 @@ QJsonObject placingSettings(const JobSettings &settings, double sealWidth, doubl
     };
 }
 
-QString subjectOf(const JournalJob &job, const QString &fileNow, bool forOperator)
+QString subjectOf(const JournalJob &job, const QString &fileNow)
 {
     switch (job.start.kind) {
     case JobKind::DemoSeal:
-        return forOperator ? QString::fromUtf8("展示印章") : QStringLiteral("demo seal");
+        return QString::fromUtf8("展示印章");
     case JobKind::LightSpotTest:
-        return forOperator ? QString::fromUtf8("光點測試") : QStringLiteral("light-spot test");
+        return QString::fromUtf8("光點測試");
     case JobKind::SealImage:
         break;
     }
@@ -209,10 +209,10 @@ int proposedResumeRow(const JournalJob &last, const JobLayout &wholeJob)
 
 QString howFarText(qint64 bytesHanded, qint64 totalBytes, int row, int totalRows)
 {
-    const QString bytes = QStringLiteral("%1 of %2 bytes").arg(bytesHanded).arg(totalBytes);
+    const QString bytes = QString::fromUtf8("已送出 %1 位元組中的 %2").arg(totalBytes).arg(bytesHanded);
     if (totalRows <= 0 || row < 0)
         return bytes;
-    return QStringLiteral("%1, row %2 of %3").arg(bytes).arg(row + 1).arg(totalRows);
+    return QString::fromUtf8("%1，第 %2 列，共 %3 列").arg(bytes).arg(row + 1).arg(totalRows);
 }
 
 QImage resumePreview(const QImage &preview, int firstRow)
@@ -256,8 +256,8 @@ QString imageSha256(const QImage &image)
 
 QString cutShortLogLine(const JournalJob &job, const QString &fileNow)
 {
-    return QStringLiteral("Job cut short by the program's end: %1, started %2, %3")
-        .arg(subjectOf(job, fileNow, false), localTime(job.startedAt), howFarOf(job));
+    return QString::fromUtf8("程式在雕刻中結束，雕刻未完成：%1，開始時間 %2，%3")
+        .arg(subjectOf(job, fileNow), localTime(job.startedAt), howFarOf(job));
 }
 
 QString cutShortBoxText(const JournalJob &job, const QString &fileNow, bool automaticSwitchedOff)
@@ -266,7 +266,7 @@ QString cutShortBoxText(const JournalJob &job, const QString &fileNow, bool auto
     if (job.start.kind == JobKind::SealImage && fileNow.isEmpty())
         text += QString::fromUtf8("印章圖檔 %1 已不存在。\n").arg(QDir::toNativeSeparators(job.start.sealFile));
     else
-        text += QString::fromUtf8("雕刻：%1\n").arg(subjectOf(job, fileNow, true));
+        text += QString::fromUtf8("雕刻：%1\n").arg(subjectOf(job, fileNow));
     text += QString::fromUtf8("開始時間：%1\n進度：%2\n").arg(localTime(job.startedAt), howFarOf(job));
     if (job.start.kind != JobKind::LightSpotTest && (job.start.kind == JobKind::DemoSeal || !fileNow.isEmpty()))
         text += QString::fromUtf8("選取這個印章後，可按「續刻」從中斷的列繼續雕刻。\n");

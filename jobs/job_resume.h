@@ -74,8 +74,8 @@ constexpr std::size_t kBytesALineMayLose = link::kLineBytesPerSecond;
 // job has no rows.
 int proposedResumeRow(const JournalJob &last, const JobLayout &wholeJob);
 
-// "N of M bytes, row r of R" (rows counted from 1), or "N of M bytes" for a
-// job without rows.
+// "已送出 M 位元組中的 N，第 r 列，共 R 列" (rows counted from 1), or only
+// the bytes for a job without rows.
 QString howFarText(qint64 bytesHanded, qint64 totalBytes, int row, int totalRows);
 
 // The whole job's burn preview (its raster framed by one outline pixel)

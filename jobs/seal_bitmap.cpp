@@ -106,7 +106,7 @@ SealImage loadSealImage(const QString &path)
     QImageReader reader(&file, "bmp");
     QImage loaded;
     if (!reader.read(&loaded))
-        return refused(text("影像讀取器無法讀取：%1").arg(reader.errorString()));
+        return refused(imageReaderRefusal(reader.error(), reader.errorString()));
     if (loaded.width() != width || loaded.height() != rows)
         return refused(text("影像讀取器讀出的大小 %1 x %2 與標頭不符").arg(loaded.width()).arg(loaded.height()));
     image.bits = burnedBits(loaded);
@@ -168,6 +168,23 @@ PackedBits packedBits(const QImage &monoImage)
 QString dpiRefusal(int32_t dpi)
 {
     return QString::fromUtf8("解析度為 %1 dpi，必須大於 0").arg(dpi);
+}
+
+QString imageReaderRefusal(QImageReader::ImageReaderError error, const QString &readerText)
+{
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+        return text("影像讀取器找不到檔案");
+    case QImageReader::DeviceError:
+        return text("影像讀取器讀取檔案時發生錯誤");
+    case QImageReader::UnsupportedFormatError:
+        return text("影像讀取器不支援這種圖檔格式");
+    case QImageReader::InvalidDataError:
+        return text("影像讀取器無法讀取圖像資料，檔案內容可能已損壞");
+    case QImageReader::UnknownError:
+        break;
+    }
+    return text("影像讀取器無法讀取：%1").arg(readerText);
 }
 
 std::optional<qint64> statedBitmapSize(const QString &path)

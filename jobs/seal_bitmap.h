@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <cstddef>
@@ -26,6 +27,9 @@ constexpr double pixelsToMillimetres(double pixels, int32_t dpi)
 
 // Why a resolution cannot be used: it must be above 0.
 QString dpiRefusal(int32_t dpi);
+// Why the image reader could not read a file, in the operator's words; a
+// case without its own words keeps the reader's text after them.
+QString imageReaderRefusal(QImageReader::ImageReaderError error, const QString &readerText);
 
 // Resolution and inset written into every file taken from the import folder.
 constexpr int32_t kImportDpi = 800;

@@ -46,7 +46,7 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
     plan.gradeSteps = std::min(steps, kMaxGradeSteps);
     plan.slope = settings.gradeMode != 0;
     if (plan.slope && steps > kMaxGradeSteps) {
-        plan.note = QStringLiteral("Slope of %1 pixels limited to %2 (%3 mm at %4 dpi)")
+        plan.note = QString::fromUtf8("斜坡寬 %1 像素，限制為 %2 像素（%3 mm，%4 dpi）")
                         .arg(steps)
                         .arg(kMaxGradeSteps)
                         .arg(app::formatFixed2(settings.gradeWidth))
@@ -54,7 +54,7 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
     }
     if (plan.slope && steps == 0) {
         plan.slope = false;
-        plan.note = QStringLiteral("Slope width %1 mm is under one pixel at %2 dpi: vertical carving")
+        plan.note = QString::fromUtf8("斜坡寬度 %1 mm 在 %2 dpi 下不到一個像素：改為垂直雕刻")
                         .arg(app::formatFixed2(settings.gradeWidth))
                         .arg(header.dpi);
     }

@@ -101,17 +101,22 @@ qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::link::Job
     return result;
 }
 
-qm::link::StreamResult notSent(std::size_t total, std::string reason)
+qm::link::StreamResult notSent(std::size_t total, std::string reason, qm::link::PortOpenResult portOpening = {})
 {
     return {.outcome = qm::link::StreamResult::Outcome::Failed, .sent = 0, .total = total,
-            .reason = std::move(reason)};
+            .reason = std::move(reason), .bodySent = 0, .portOpening = std::move(portOpening)};
+}
+
+QString bytesSentText(std::size_t sent, std::size_t total)
+{
+    return QString::fromUtf8("已送出 %1 位元組中的 %2").arg(total).arg(sent);
 }
 
 }  // namespace
 
 qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::JournalledJob> &about)
 {
-    const bool ready = encoderReady("sendJob");
+    const bool ready = encoderReady("送出雕刻");
     qm::link::JobBytes job;
     const std::size_t records = chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount);
     if (ready) {
@@ -122,7 +127,7 @@ qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::Jour
     chunkList.clear();
     chunkList.shrink_to_fit();
     if (!ready)
-        return notSent(0, "QmParam.dll not bound");
+        return notSent(0, qm::jobs::encoderMissingText().toStdString());
     if (!about)
         return streamToMachine(job);
     // Where its rows begin, read back from its bytes.
@@ -135,13 +140,14 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
                                                       const std::function<void(std::size_t handed)> &handed)
 {
     if (jobRunning)
-        return notSent(job.size(), "another job is running");
+        return notSent(job.size(), "另一個雕刻正在進行");
     if (portOpen && !portHandle->isOpen())
         closePort();  // closed under us (device gone): open it afresh
-    if (!portOpen)
-        openPort();
-    if (!portOpen)
-        return notSent(job.size(), "the port cannot be opened");
+    if (!portOpen) {
+        const qm::link::PortOpenResult opened = openPort();
+        if (!portOpen)
+            return notSent(job.size(), opened.errorString, opened);
+    }
 
     qm::link::StreamControl control;
     qm::link::StreamResult result;
@@ -193,20 +199,23 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
 
 void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, const QString &keptFile)
 {
-    const QString line =
-        result.outcome == qm::link::StreamResult::Outcome::Stopped
-            ? QStringLiteral("stopped by the operator after %1 of %2 bytes").arg(result.sent).arg(result.total)
-            : QStringLiteral("%1: write failed (%2) after %3 of %4 bytes")
-                  .arg(portName, QString::fromStdString(result.reason))
-                  .arg(result.sent)
-                  .arg(result.total);
-    addLog(line);
+    using Outcome = qm::link::StreamResult::Outcome;
+    const bool notOpened = !result.portOpening.opened();
+    const QString line = result.outcome == Outcome::Stopped
+                             ? QString::fromUtf8("操作員停止了雕刻，%1").arg(bytesSentText(result.sent, result.total))
+                             : QString::fromUtf8("%1：寫入失敗（%2），%3")
+                                   .arg(portName, QString::fromStdString(result.reason),
+                                        bytesSentText(result.sent, result.total));
+    // A port that did not open has had its own log line, with the system's words.
+    if (!notOpened)
+        addLog(line);
     // Nothing more may be engraved by itself until the operator has looked
     // at the machine, after a restart too.
     const bool wasAutomatic = switchToManualMode();
-    if (result.outcome == qm::link::StreamResult::Outcome::Stopped)
+    if (result.outcome == Outcome::Stopped)
         return;  // the operator knows
-    QString text = QString::fromUtf8("雕刻未完成：%1").arg(line);
+    QString text = notOpened ? QString::fromUtf8("雕刻未開始：%1").arg(portOpenBoxText(result.portOpening))
+                             : QString::fromUtf8("雕刻未完成：%1").arg(line);
     if (!keptFile.isEmpty())
         text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(QDir::toNativeSeparators(keptFile));
     if (wasAutomatic)
@@ -219,7 +228,7 @@ bool TQmLaserForm1::switchToManualMode()
     if (!RadioButton1->isChecked())
         return false;
     RadioButton2->setChecked(true);
-    addLog(QStringLiteral("Automatic mode switched off"));
+    addLog(QString::fromUtf8("已切換為手動模式"));
     saveSettingsOrReport();
     return true;
 }

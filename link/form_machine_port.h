@@ -12,6 +12,7 @@
 
 #include "link/job_stream.h"
 #include "link/port_list.h"
+#include "link/port_open.h"
 
 namespace qm::link {
 
@@ -25,9 +26,9 @@ public:
     ~MachinePort() override;
 
     // Opens the device write-only at `baudRate`, 8 data bits, no parity, one
-    // stop bit, no flow control, and raises its modem lines; false when it
-    // cannot be opened or another program holds it.
-    bool openForMachine(int baudRate);
+    // stop bit, no flow control, and raises its modem lines. When it cannot
+    // be opened or another program holds it: why, and the system's words.
+    PortOpenResult openForMachine(int baudRate);
     bool isOpen() const;
 
     // LineWriter. Called by one thread at a time: the window's, or the

@@ -32,6 +32,34 @@
 
 namespace qm::link {
 
+namespace {
+
+PortOpenResult systemRefusal(int error)
+{
+    return {.error = portOpenErrorOfErrno(error), .errorString = std::strerror(error)};
+}
+
+// QSerialPort opens the device after our own descriptor has: the system
+// admits this user by then, so a refused permission is a lock file or the
+// exclusive mode that another program holds.
+PortOpenResult serialPortRefusal(const QSerialPort &port)
+{
+    PortOpenError error = PortOpenError::Other;
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        error = PortOpenError::NotFound;
+        break;
+    case QSerialPort::PermissionError:
+        error = PortOpenError::Busy;
+        break;
+    default:
+        break;
+    }
+    return {.error = error, .errorString = port.errorString().toStdString()};
+}
+
+}  // namespace
+
 struct MachinePort::Device {
     QSerialPort port;
     int lineFd = -1;
@@ -44,7 +72,7 @@ struct MachinePort::Device {
             ::close(lineFd);  // also releases the lock
     }
 
-    bool lockLine()
+    PortOpenResult lockLine()
     {
         // The device path as QSerialPort makes it from the port name.
         QString location = port.portName();
@@ -52,13 +80,16 @@ struct MachinePort::Device {
             location.prepend(QLatin1String("/dev/"));
         const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            return false;
+            return systemRefusal(errno);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
             ::close(fd);
-            return false;
+            if (error == EWOULDBLOCK)
+                return {.error = PortOpenError::Busy, .errorString = std::strerror(error)};
+            return systemRefusal(error);
         }
         lineFd = fd;
-        return true;
+        return {};
     }
 };
 
@@ -66,7 +97,7 @@ MachinePort::MachinePort(QString device) : device_(std::move(device)) {}
 
 MachinePort::~MachinePort() = default;
 
-bool MachinePort::openForMachine(int baudRate)
+PortOpenResult MachinePort::openForMachine(int baudRate)
 {
     auto device = std::make_unique<Device>();
     QSerialPort &port = device->port;
@@ -77,19 +108,24 @@ bool MachinePort::openForMachine(int baudRate)
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     // Nothing is ever read, so nothing is buffered on the way in.
-    if (!device->lockLine() || !port.open(QIODevice::WriteOnly))
-        return false;
+    if (PortOpenResult locked = device->lockLine(); !locked.opened())
+        return locked;
+    if (!port.open(QIODevice::WriteOnly))
+        return serialPortRefusal(port);
     termios machineLine{};
-    const bool known = ::tcgetattr(device->lineFd, &machineLine) == 0;
+    if (::tcgetattr(device->lineFd, &machineLine) != 0)
+        return systemRefusal(errno);
     port.close();  // nothing was sent yet: the line may go back for a moment
-    if (!known || ::tcsetattr(device->lineFd, TCSANOW, &machineLine) != 0 || !port.open(QIODevice::WriteOnly))
-        return false;
+    if (::tcsetattr(device->lineFd, TCSANOW, &machineLine) != 0)
+        return systemRefusal(errno);
+    if (!port.open(QIODevice::WriteOnly))
+        return serialPortRefusal(port);
     // Raise the modem lines as a terminal does; a pseudo-terminal has none
     // and refuses, which is no reason to fail.
     port.setDataTerminalReady(true);
     port.setRequestToSend(true);
     open_ = std::move(device);
-    return true;
+    return {};
 }
 
 bool MachinePort::isOpen() const
@@ -100,7 +136,7 @@ bool MachinePort::isOpen() const
 LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
     if (!open_)
-        return {.accepted = 0, .error = "the port is not open"};
+        return {.accepted = 0, .error = "序列埠未開啟"};
     if (count == 0)
         return {};
     const ssize_t done = ::write(open_->lineFd, bytes, count);

@@ -14,14 +14,13 @@ namespace qm::link {
 
 namespace {
 
-std::string lastErrorText()
+std::string errorText(DWORD code)
 {
-    const DWORD code = ::GetLastError();
     wchar_t text[256] = {};
     const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                           0, text, 256, nullptr);
     if (length == 0)
-        return "Windows error " + std::to_string(code);
+        return "Windows 錯誤碼 " + std::to_string(code);
     // The log and the boxes read UTF-8; the system's text ends in CR LF.
     std::string utf8(static_cast<std::size_t>(length) * 4, '\0');
     const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8.data(),
@@ -30,6 +29,37 @@ std::string lastErrorText()
     while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' '))
         utf8.pop_back();
     return utf8;
+}
+
+std::string lastErrorText()
+{
+    return errorText(::GetLastError());
+}
+
+// Windows answers "access denied" both to a user it refuses and for a port
+// that another program holds open.
+PortOpenResult refusal(DWORD code)
+{
+    PortOpenError error = PortOpenError::Other;
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+        error = PortOpenError::PermissionRefused;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+        error = PortOpenError::NotFound;
+        break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        error = PortOpenError::Busy;
+        break;
+    default:
+        break;
+    }
+    return {.error = error, .errorString = errorText(code)};
 }
 
 // A write waits as long as the line needs for its bytes, plus a second; the
@@ -78,7 +108,7 @@ MachinePort::MachinePort(QString device) : device_(std::move(device)) {}
 
 MachinePort::~MachinePort() = default;
 
-bool MachinePort::openForMachine(int baudRate)
+PortOpenResult MachinePort::openForMachine(int baudRate)
 {
     // "COM10" and above open only by their device path; "COM1" does too.
     const std::wstring path = L"\\\\.\\" + device_.toStdWString();
@@ -88,7 +118,7 @@ bool MachinePort::openForMachine(int baudRate)
     device->handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_OVERLAPPED, nullptr);
     if (device->handle == INVALID_HANDLE_VALUE)
-        return false;
+        return refusal(::GetLastError());
     // Every field that matters is set below; a device whose present state
     // cannot be read (a pseudo-terminal under Wine) starts from none.
     DCB line{};
@@ -103,14 +133,14 @@ bool MachinePort::openForMachine(int baudRate)
     if (!::SetCommState(device->handle, &line)) {
         setMachineLine(line, baudRate, false);
         if (!::SetCommState(device->handle, &line))
-            return false;
+            return refusal(::GetLastError());
     }
     // No time-outs of the driver's: a write waits in write() as the line needs.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     ::SetCommTimeouts(device->handle, &timeouts);
     open_ = std::move(device);
-    return true;
+    return {};
 }
 
 bool MachinePort::isOpen() const
@@ -121,7 +151,7 @@ bool MachinePort::isOpen() const
 LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
     if (!open_)
-        return {.accepted = 0, .error = "the port is not open"};
+        return {.accepted = 0, .error = "序列埠未開啟"};
     if (count == 0)
         return {};
     const HANDLE port = open_->handle;

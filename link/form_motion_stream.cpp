@@ -31,7 +31,7 @@ private:
 
 void TQmLaserForm1::openJob(int groupMode)
 {
-    if (!encoderReady("openJob"))
+    if (!encoderReady("開始指令"))
         return;
     const LinkOperation operation(*this);
     const ProcessRecord process = qm::link::jobProcess();
@@ -43,7 +43,7 @@ void TQmLaserForm1::openJob(int groupMode)
 
 void TQmLaserForm1::closeJob()
 {
-    if (!encoderReady("closeJob"))
+    if (!encoderReady("結束指令"))
         return;
     const LinkOperation operation(*this);
     writePort(packetBuffer, groupEndFn(packetBuffer));
@@ -52,7 +52,7 @@ void TQmLaserForm1::closeJob()
 
 void TQmLaserForm1::moveHeadTo(double x, double y)
 {
-    if (!encoderReady("moveHeadTo"))
+    if (!encoderReady("移動雷射頭"))
         return;
     const LinkOperation operation(*this);
     if (processOpen == 0) {
@@ -85,7 +85,7 @@ void TQmLaserForm1::addSealMove(int cut, double x, double y)
 
 void TQmLaserForm1::Button2Click()
 {
-    if (!encoderReady("manual dot"))
+    if (!encoderReady("手動打點"))
         return;
     const LinkOperation operation(*this);
     if (processOpen == 0) {
@@ -98,7 +98,7 @@ void TQmLaserForm1::Button2Click()
 
 void TQmLaserForm1::Button3Click()
 {
-    if (!encoderReady("outline"))
+    if (!encoderReady("雕刻外框"))
         return;
     const LinkOperation operation(*this);
     openJob(0);
@@ -110,7 +110,7 @@ void TQmLaserForm1::Button3Click()
 
 void TQmLaserForm1::BitBtn14Click()
 {
-    if (!encoderReady("standby position"))
+    if (!encoderReady("待機位置"))
         return;
     const LinkOperation operation(*this);
     openJob(0);

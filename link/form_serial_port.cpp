@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 
+#include "app/form_platform.h"
 #include "link/job_stream.h"
 #include "link/form_machine_port.h"
+#include "link/port_open_text.h"
 
-void TQmLaserForm1::openPort()
+qm::link::PortOpenResult TQmLaserForm1::openPort()
 {
     closePort();
     commTimeouts = {.readInterval = 0, .readMultiplier = 0, .readConstant = 1000, .writeMultiplier = 0,
@@ -15,16 +17,27 @@ void TQmLaserForm1::openPort()
     commState = {.baudRate = 19200, .dataBits = 8, .parity = 0, .stopBits = 1, .flowControl = 0};
 
     const QString text = ComboBox1->currentText();
-    if (text.isEmpty())
-        return;
-    auto port = std::make_unique<qm::link::MachinePort>(qm::app::serialDeviceName(text));
-    if (!port->openForMachine(commState.baudRate))
-        return;
-    portHandle = std::move(port);
     portName = text;
+    std::unique_ptr<qm::link::MachinePort> port;
+    qm::link::PortOpenResult opened{.error = qm::link::PortOpenError::NotFound, .errorString = {}};  // none chosen
+    if (!text.isEmpty()) {
+        port = std::make_unique<qm::link::MachinePort>(qm::app::serialDeviceName(text));
+        opened = port->openForMachine(commState.baudRate);
+    }
+    if (!opened.opened()) {
+        addLog(qm::link::portOpenWords(opened, text, qm::app::loginName()).log);
+        return opened;
+    }
+    portHandle = std::move(port);
     addLog(text);
     addLog(QStringLiteral("Com Port OK."));
     portOpen = 1;
+    return opened;
+}
+
+QString TQmLaserForm1::portOpenBoxText(const qm::link::PortOpenResult &result) const
+{
+    return qm::link::portOpenWords(result, portName, qm::app::loginName()).box;
 }
 
 void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
@@ -33,9 +46,17 @@ void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
         return;  // a failing operation's rest, or a job owns the line
     if (portOpen && !portHandle->isOpen())
         closePort();  // closed under us (device gone): open it afresh
-    if (!portOpen)
-        openPort();
-    if (!portOpen || count <= 0)
+    if (!portOpen) {
+        const qm::link::PortOpenResult opened = openPort();
+        if (!portOpen) {
+            // Told once: the rest of the operation is dropped unsent.
+            if (linkOperationDepth > 0)
+                linkOperationFailed = true;
+            qm::app::showError(this, portOpenBoxText(opened));
+            return;
+        }
+    }
+    if (count <= 0)
         return;
 
     // The same pace and failure rules as a job, on this thread: a direct
@@ -50,7 +71,7 @@ void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
 
     const QString name = portName;
     closePort();
-    addLog(QStringLiteral("%1: write failed (%2); port closed, %3 bytes dropped")
+    addLog(QString::fromUtf8("%1：寫入失敗（%2），已關閉序列埠，未送出的 %3 位元組已捨棄")
                .arg(name, QString::fromStdString(result.reason))
                .arg(result.total - result.sent));
     // The rest of a failing operation would only pay the time-out again,

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "link/port_open.h"
+
 namespace qm::link {
 
 // The device as the stream sees it.
@@ -52,6 +54,7 @@ struct StreamResult {
     std::size_t total = 0;  // bytes of the whole job
     std::string reason;     // why it failed
     std::size_t bodySent = 0;  // of `sent`, those of the body (the tail follows a stop)
+    PortOpenResult portOpening;  // when the port did not open, nothing went
     bool whole() const { return outcome == Outcome::Whole; }
 };
 

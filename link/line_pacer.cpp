@@ -62,18 +62,17 @@ std::optional<std::string> LinePacer::failure(LineClock::time_point now, std::op
         const auto allowed = kRefusalGrace + std::chrono::duration_cast<LineClock::duration>(
                                                  std::chrono::duration<double>(heldAtRefusal_ / rate_));
         if (now - *refusedAt_ > allowed)
-            return "no progress in " +
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - *refusedAt_).count()) +
-                   " ms";
+            return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - *refusedAt_).count()) +
+                   " 毫秒內沒有送出任何位元組";
     }
     if (queued) {
         if (*queued == 0 || !lastQueued_ || *queued < *lastQueued_)
             queueMovedAt_ = now;
         lastQueued_ = queued;
         if (*queued > 0 && now - queueMovedAt_ > kQueueStall)
-            return "the machine takes no bytes: " + std::to_string(*queued) + " bytes waiting for " +
+            return "雕刻機不接收資料：" + std::to_string(*queued) + " 位元組已等待 " +
                    std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - queueMovedAt_).count()) +
-                   " ms";
+                   " 毫秒";
     }
     return std::nullopt;
 }

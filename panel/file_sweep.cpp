@@ -23,7 +23,7 @@ QStringList removeMatchingFiles(const QString &folder, const QString &pattern, c
         const QString path = QDir(folder).filePath(name);
         QString error;
         if (!remove(path, &error))
-            failures << QStringLiteral("Cannot delete %1: %2").arg(QDir::toNativeSeparators(path), error);
+            failures << QString::fromUtf8("無法刪除 %1：%2").arg(QDir::toNativeSeparators(path), error);
     }
     return failures;
 }

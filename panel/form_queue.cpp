@@ -65,11 +65,11 @@ QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
     const QString aside = qm::panel::setAsidePath(path);
     QString error = QString::fromUtf8("沒有可用的新檔名");
     if (!aside.isEmpty() && qm::panel::moveWithoutOverwrite(path, aside, &error)) {
-        form.addLog(QStringLiteral("Seal image set aside: %1").arg(aside));
+        form.addLog(QString::fromUtf8("印章圖檔已改名為 %1").arg(aside));
         return QString::fromUtf8("檔案已改名為 %1").arg(shown(aside));
     }
     form.arrivalWatch.refuse(path);
-    form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(path, error));
+    form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(path, error));
     return QString::fromUtf8("檔案無法改名（%1），留在原處").arg(error);
 }
 
@@ -119,7 +119,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         return;
     }
     case Outcome::Refused:
-        form.addLog(QStringLiteral("Seal image refused: %1").arg(arrival.path));
+        form.addLog(QString::fromUtf8("印章圖檔無法雕刻：%1").arg(arrival.path));
         reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(refusal));
         return;
     case Outcome::Unfinished:
@@ -139,7 +139,7 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
 void reportArrivalLeftInPlace(TQmLaserForm1 &form, const Arrival &arrival, const QString &error)
 {
     form.arrivalWatch.refuse(arrival.path);
-    form.addLog(QStringLiteral("Seal image left in place: %1 (%2)").arg(arrival.path, error));
+    form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(arrival.path, error));
     qm::app::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
                                   .arg(shown(arrival.path), error));
 }
@@ -151,7 +151,7 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
     if (names.isEmpty())
         return;
     for (const QString &name : names)
-        form.addLog(QStringLiteral("Seal image name not usable, left in place: %1").arg(name));
+        form.addLog(QString::fromUtf8("印章圖檔的檔名無法使用，留在原處：%1").arg(name));
     qm::app::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
                                   .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
 }

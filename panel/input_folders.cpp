@@ -130,7 +130,7 @@ bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error
 {
     if (fileNameTaken(to)) {
         if (error)
-            *error = QStringLiteral("%1 already exists").arg(QDir::toNativeSeparators(to));
+            *error = QString::fromUtf8("%1 已存在").arg(QDir::toNativeSeparators(to));
         return false;
     }
     QFile file(from);

@@ -25,7 +25,7 @@ QImage readThumbnail(const QString &path, QSize size, QString *reason)
     const QImage image = reader.read();
     if (image.isNull()) {
         if (reason)
-            *reason = reader.errorString();
+            *reason = jobs::imageReaderRefusal(reader.error(), reader.errorString());
         return {};
     }
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -50,23 +50,23 @@ TEST_P(MalformedRegFile, IsRefusedNamingFileAndLine)
 INSTANTIATE_TEST_SUITE_P(
     Lines, MalformedRegFile,
     ::testing::Values(
-        MalformedFile{"OtherHeader", "REGEDIT4\n", "line 1: expected"},
-        MalformedFile{"ValueBeforeKey", "Windows Registry Editor Version 5.00\n\"Speed\"=dword:1\n", "line 2: a value before"},
-        MalformedFile{"OtherKey", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Other]\n", "line 3: only the key"},
-        MalformedFile{"UnclosedKey", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\n", "line 2: a key line"},
-        MalformedFile{"BinaryValue", kHeader + "\"Speed\"=hex:01,02\n", "line 4: unsupported value data"},
-        MalformedFile{"DeletedValue", kHeader + "\"Speed\"=-\n", "line 4: unsupported value data"},
-        MalformedFile{"DwordTooLong", kHeader + "\"Speed\"=dword:123456789\n", "line 4: a dword needs"},
-        MalformedFile{"DwordNotHex", kHeader + "\"Speed\"=dword:12g4\n", "line 4: a dword needs"},
-        MalformedFile{"DwordSigned", kHeader + "\"Speed\"=dword:-1\n", "line 4: a dword needs"},
-        MalformedFile{"DwordEmpty", kHeader + "\"Speed\"=dword:\n", "line 4: a dword needs"},
-        MalformedFile{"UnknownEscape", kHeader + "\"Path\"=\"c:\\temp\"\n", "line 4: unknown escape"},
-        MalformedFile{"UnclosedString", kHeader + "\"Path\"=\"abc\n", "line 4: missing closing quote"},
-        MalformedFile{"NoEquals", kHeader + "\"Path\" \"abc\"\n", "line 4: expected '='"},
-        MalformedFile{"TextAfterString", kHeader + "\"Path\"=\"abc\" x\n", "line 4: unexpected text"},
-        MalformedFile{"UnquotedName", kHeader + "Speed=dword:1\n", "line 4: expected a quoted name"},
-        MalformedFile{"SameNameTwice", kHeader + "\"Speed\"=dword:1\n\"SPEED\"=dword:2\n", "line 5: the value \"SPEED\" appears twice"},
-        MalformedFile{"NotUtf8", kHeader + "\"Path\"=\"\xff\xfe\xfd\"\n", "not UTF-8"}),
+        MalformedFile{"OtherHeader", "REGEDIT4\n", "第 1 行：應為"},
+        MalformedFile{"ValueBeforeKey", "Windows Registry Editor Version 5.00\n\"Speed\"=dword:1\n", "第 2 行：值出現在機碼行"},
+        MalformedFile{"OtherKey", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Other]\n", "第 3 行：這個檔案只能有機碼"},
+        MalformedFile{"UnclosedKey", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\n", "第 2 行：機碼行須以"},
+        MalformedFile{"BinaryValue", kHeader + "\"Speed\"=hex:01,02\n", "第 4 行：不支援的值"},
+        MalformedFile{"DeletedValue", kHeader + "\"Speed\"=-\n", "第 4 行：不支援的值"},
+        MalformedFile{"DwordTooLong", kHeader + "\"Speed\"=dword:123456789\n", "第 4 行：dword 須為"},
+        MalformedFile{"DwordNotHex", kHeader + "\"Speed\"=dword:12g4\n", "第 4 行：dword 須為"},
+        MalformedFile{"DwordSigned", kHeader + "\"Speed\"=dword:-1\n", "第 4 行：dword 須為"},
+        MalformedFile{"DwordEmpty", kHeader + "\"Speed\"=dword:\n", "第 4 行：dword 須為"},
+        MalformedFile{"UnknownEscape", kHeader + "\"Path\"=\"c:\\temp\"\n", "第 4 行：無法辨識的跳脫字元"},
+        MalformedFile{"UnclosedString", kHeader + "\"Path\"=\"abc\n", "第 4 行：缺少結尾的引號"},
+        MalformedFile{"NoEquals", kHeader + "\"Path\" \"abc\"\n", "第 4 行：值的名稱後面應為 '='"},
+        MalformedFile{"TextAfterString", kHeader + "\"Path\"=\"abc\" x\n", "第 4 行：字串後面有多餘的文字"},
+        MalformedFile{"UnquotedName", kHeader + "Speed=dword:1\n", "第 4 行：應為加上引號的名稱"},
+        MalformedFile{"SameNameTwice", kHeader + "\"Speed\"=dword:1\n\"SPEED\"=dword:2\n", "第 5 行：值 \"SPEED\" 出現兩次"},
+        MalformedFile{"NotUtf8", kHeader + "\"Path\"=\"\xff\xfe\xfd\"\n", "不是 UTF-8"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
@@ -287,9 +287,8 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
         qm::app::SettingsStore store;
         FAIL() << "a malformed file was opened";
     } catch (const qm::app::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure), "Settings file " + path().toStdString() +
-                                          ", line 5: unsupported value data \"30\" (only strings and dwords "
-                                          "are kept here)");
+        EXPECT_EQ(messageOf(failure),
+                  "設定檔 " + path().toStdString() + " 第 5 行：不支援的值 \"30\"（這裡只存字串和 dword）");
     }
     EXPECT_EQ(readFile(), malformed);
 
@@ -299,7 +298,7 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
         qm::app::SettingsStore store;
         FAIL() << "a folder was read as the settings file";
     } catch (const qm::app::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("Cannot read the settings file " + path().toStdString(), 0), 0u)
+        EXPECT_EQ(messageOf(failure).rfind("無法讀取設定檔 " + path().toStdString(), 0), 0u)
             << failure.what();
     }
 }

@@ -381,7 +381,7 @@ TEST_F(WindowTest, StaleArrivalsAreDeletedAndTheQueueIsKept)
     remaining.sort();
     EXPECT_EQ(remaining, QStringList({QStringLiteral("QMLA@001.BMP"), QStringLiteral("SEAL@0001.BMP"),
                                       QStringLiteral("SEAL@003.BMP"), QStringLiteral("SEAL@01.BMP")}));
-    EXPECT_FALSE(form->Memo1->toPlainText().contains(QStringLiteral("Cannot delete")));
+    EXPECT_FALSE(form->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除")));
 }
 
 TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
@@ -400,7 +400,7 @@ TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
         return qm::panel::removeFile(path, error);
     };
     const QStringList log = qm::panel::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
-    EXPECT_EQ(log, QStringList(QStringLiteral("Cannot delete %1: in use")
+    EXPECT_EQ(log, QStringList(QString::fromUtf8("無法刪除 %1：in use")
                                    .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP"))))));
     EXPECT_EQ(folder.entryList(QDir::Files), QStringList(QStringLiteral("SEAL@002.BMP")));
 }
@@ -419,7 +419,7 @@ TEST_F(WindowTest, StartUpGoesOnPastArrivalsThatCannotBeDeleted)
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     auto form = openWindow();
     QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("Cannot delete ") +
+    EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除 ") +
                                                     QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP")))));
 }
 
@@ -427,12 +427,12 @@ TEST_F(WindowTest, OperationsWithoutAnEntryPointAreSkippedAndLogged)
 {
     auto form = openWindow();
     EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).value(0), QStringLiteral("QmParam.dll OK."));
-    EXPECT_TRUE(form->encoderReady("test job"));
+    EXPECT_TRUE(form->encoderReady("測試雕刻"));
 
     form->groupEndFn = nullptr;  // a library that lacks one name
-    EXPECT_FALSE(form->encoderReady("test job"));
+    EXPECT_FALSE(form->encoderReady("測試雕刻"));
     EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).constLast(),
-              QStringLiteral("QmParam.dll not bound: test job skipped"));
+              QString::fromUtf8("QmParam.dll 未載入：略過測試雕刻"));
 }
 
 // The log of a window started by the probe program in `folder`, run in

@@ -54,7 +54,7 @@ TEST(LinePacer, ARefusalFailsOnlyAfterTheHeldBytesPlusTheGrace)
     EXPECT_FALSE(pacer.failure(t0 + held + 990ms, std::nullopt));
     const auto failure = pacer.failure(t0 + held + 1010ms, std::nullopt);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->rfind("no progress in ", 0), 0u) << *failure;
+    EXPECT_TRUE(failure->ends_with(" 毫秒內沒有送出任何位元組")) << *failure;
 
     // Any progress starts the allowance again; a write taken whole ends it.
     LinePacer moving(kRate, t0);
@@ -72,7 +72,7 @@ TEST(LinePacer, AQueueThatDoesNotShrinkForThreeSecondsIsAStall)
     EXPECT_FALSE(pacer.failure(t0 + 2900ms, std::size_t{500}));
     const auto failure = pacer.failure(t0 + 3100ms, std::size_t{500});
     ASSERT_TRUE(failure);
-    EXPECT_NE(failure->find("500 bytes waiting"), std::string::npos) << *failure;
+    EXPECT_NE(failure->find("500 位元組已等待"), std::string::npos) << *failure;
 
     // A queue that drains, or that grew only by what was handed over and then
     // shrank, is a moving line.
@@ -204,7 +204,7 @@ TEST(StreamJob, ALineThatTakesNothingMoreFails)
     const JobBytes job = jobOf(2000);
     const StreamResult result = qm::link::streamJob(line, job, control, kFast);
     EXPECT_EQ(result.outcome, StreamResult::Outcome::Failed);
-    EXPECT_EQ(result.reason.rfind("no progress in ", 0), 0u) << result.reason;
+    EXPECT_TRUE(result.reason.ends_with(" 毫秒內沒有送出任何位元組")) << result.reason;
     EXPECT_EQ(result.sent, 4000u);
 }
 

@@ -145,11 +145,11 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
     const auto errors = boxes.ofKind(qm::app::BoxKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     const QString box = errors.front().text;
-    EXPECT_TRUE(box.contains(port + QStringLiteral(": write failed ("))) << box.toStdString();
-    const QString sentPart = QStringLiteral(" of %1 bytes").arg(reference.size());
+    EXPECT_TRUE(box.contains(port + QString::fromUtf8("：寫入失敗（"))) << box.toStdString();
+    const QString sentPart = QString::fromUtf8("已送出 %1 位元組中的 ").arg(reference.size());
     EXPECT_TRUE(box.contains(sentPart)) << box.toStdString();
     EXPECT_TRUE(box.contains(QDir::toNativeSeparators(seal))) << "names the file kept: " << box.toStdString();
-    EXPECT_TRUE(logOf(form).last().startsWith(port + QStringLiteral(": write failed ("))) << "the box's line";
+    EXPECT_TRUE(logOf(form).last().startsWith(port + QString::fromUtf8("：寫入失敗（"))) << "the box's line";
     EXPECT_EQ(form.portOpen, 0);
     const std::vector<uint8_t> got = machine->drain();
     ASSERT_LE(got.size(), reference.size());
@@ -260,7 +260,7 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_TRUE(qmwire::decode(got).strayBytes.empty());
     EXPECT_TRUE(boxes.ofKind(qm::app::BoxKind::Error).empty());
     EXPECT_EQ(logOf(form).last(),
-              QStringLiteral("stopped by the operator after %1 of %2 bytes").arg(got.size()).arg(reference.size()));
+              QString::fromUtf8("操作員停止了雕刻，已送出 %1 位元組中的 %2").arg(reference.size()).arg(got.size()));
 
     // The next job goes out normally.
     attachMachine();
@@ -294,7 +294,7 @@ TEST_F(LineSpeed, ClosingDuringAJobAsksThenStopsAndCloses)
     EXPECT_TRUE(keptOpenOnNo);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(QFile::exists(seal));
-    EXPECT_TRUE(logOf(form).last().startsWith(QStringLiteral("stopped by the operator after ")));
+    EXPECT_TRUE(logOf(form).last().startsWith(QString::fromUtf8("操作員停止了雕刻，")));
     const std::vector<uint8_t> got = receivedBytes();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(std::vector<uint8_t>(got.end() - 3, got.end()), (std::vector<uint8_t>{0xE0, 0x00, 0xD0}));

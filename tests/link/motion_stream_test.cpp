@@ -173,7 +173,7 @@ TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
     EXPECT_TRUE(machine->drain().empty());
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("skipped"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("QmParam.dll 未載入：略過"))) << lines[0].toStdString();
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -9,13 +9,19 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <numeric>
+
+#include "app/platform.h"
 
 namespace linktest {
 namespace {
@@ -123,16 +129,19 @@ TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
     EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("COM5"));
 }
 
-// A port that cannot be opened drops the bytes without a word; the next write
-// tries again.
+// A port that cannot be opened drops the bytes and tells the operator why,
+// once for a whole motion command; the log keeps the system's words; the
+// next command tries again.
 struct UnopenablePort {
     const char *name;
     void (*choose)(TQmLaserForm1 &form, const QString &regularFile);
+    const char *boxSays;
+    const char *logSays;
 };
 
 class UnopenablePortTest : public LinkTest, public ::testing::WithParamInterface<UnopenablePort> {};
 
-TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
+TEST_P(UnopenablePortTest, DropsTheBytesTellsWhyAndRetriesLater)
 {
     QTemporaryFile regularFile;
     ASSERT_TRUE(regularFile.open());
@@ -141,15 +150,21 @@ TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
 
     GetParam().choose(form, regularFile.fileName());
     form.Memo1->clear();
-    writeBytes(form, {0x80, 0x00, 0x01});
-    form.writePort(nullptr, 0);
+    form.moveHeadTo(1.0, 2.0);  // framing and a move: five packets, one box
     EXPECT_EQ(form.portOpen, 0);
-    EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front().kind, qm::app::BoxKind::Error);
+    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8(GetParam().boxSays))) << boxes.front().text.toStdString();
+    ASSERT_EQ(log().size(), 1) << log().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log().front().contains(QString::fromUtf8(GetParam().logSays))) << log().front().toStdString();
     regularFile.seek(0);
     EXPECT_EQ(regularFile.readAll(), QByteArray("untouched"));
 
+    writeBytes(form, {0x80});
+    EXPECT_EQ(boxes.size(), 2u) << "each command that finds the port shut tries it again";
+
     usePort(*machine);
+    form.Memo1->clear();
     writeBytes(form, {0xD0});
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
     EXPECT_EQ(log(), openedLog(*machine));
@@ -161,16 +176,92 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenablePort{"EmptyListItem",
                        [](TQmLaserForm1 &form, const QString &) {
                            form.ComboBox1->setCurrentIndex(form.ComboBox1->count() - 1);
-                       }},
+                       },
+                       "沒有選擇序列埠", "沒有選擇序列埠"},
         UnopenablePort{"MissingDevice",
                        [](TQmLaserForm1 &form, const QString &) {
                            form.ComboBox1->setEditText(QStringLiteral("/dev/qmlaser-no-such-port"));
-                       }},
+                       },
+                       "找不到這個序列埠", "/dev/qmlaser-no-such-port（找不到）：No such file or directory"},
         UnopenablePort{"RegularFile",
                        [](TQmLaserForm1 &form, const QString &file) {
                            form.ComboBox1->setEditText(file);
-                       }}),
+                       },
+                       "無法開啟序列埠", "無法開啟序列埠"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A job whose port does not open: nothing goes, and its box tells why the
+// port did not open, not that a write failed.
+TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
+{
+    usePort(QStringLiteral("/dev/qmlaser-no-such-port"));
+    buildLargeJob(form, 10);
+    form.Memo1->clear();
+    const qm::link::StreamResult result = form.sendJob();
+    EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
+    EXPECT_EQ(result.sent, 0u);
+    EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::NotFound);
+
+    form.reportUnfinishedJob(result, QString());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.startsWith(QString::fromUtf8("雕刻未開始：無法開啟序列埠 /dev/qmlaser-no-such-port：找不到")))
+        << boxes.front().text.toStdString();
+    ASSERT_EQ(log().size(), 1) << log().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log().front().endsWith(QStringLiteral("No such file or directory"))) << log().front().toStdString();
+}
+
+// The system refusing this user the device: the box says so and names the
+// dialout group with the command; the log keeps the system's words. Root
+// passes every permission check, so as root a child that has become
+// "nobody" meets the refusal.
+TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
+{
+    ASSERT_EQ(::chmod(machine->path().c_str(), 0), 0);
+    QString box, logLine, user;
+    if (::geteuid() != 0) {
+        writeBytes(form, {0x80});
+        ASSERT_EQ(boxes.size(), 1u);
+        box = boxes.front().text;
+        logLine = log().join(QLatin1Char('\n'));
+        user = qm::app::loginName();
+    } else {
+        int answer[2];
+        ASSERT_EQ(::pipe(answer), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(answer[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            writeBytes(form, {0x80});
+            const QByteArray told = (boxes.empty() ? QString() : boxes.front().text).toUtf8() + '\0' +
+                                    log().join(QLatin1Char('\n')).toUtf8() + '\0' + qm::app::loginName().toUtf8();
+            [[maybe_unused]] auto sent = ::write(answer[1], told.constData(), told.size());
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        QByteArray told;
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(answer[0], chunk, sizeof chunk)) > 0;)
+            told.append(chunk, got);
+        ::close(answer[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "this root cannot become nobody";
+        const QList<QByteArray> parts = told.split('\0');
+        ASSERT_EQ(parts.size(), 3) << told.toStdString();
+        box = QString::fromUtf8(parts[0]);
+        logLine = QString::fromUtf8(parts[1]);
+        user = QString::fromUtf8(parts[2]);
+    }
+    ::chmod(machine->path().c_str(), 0620);
+    EXPECT_TRUE(box.contains(QString::fromUtf8("沒有使用序列埠的權限"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("sudo usermod -aG dialout ") + user)) << box.toStdString();
+    EXPECT_FALSE(user.isEmpty());
+    EXPECT_TRUE(logLine.contains(QString::fromUtf8("（沒有權限）：") + QString::fromLocal8Bit(std::strerror(EACCES))))
+        << logLine.toStdString();
+    EXPECT_EQ(form.portOpen, 0);
+}
 
 // Another process holding the device, the way serial tools hold one.
 // LockFile: another program's QSerialPort (its lock file and the exclusive
@@ -243,7 +334,10 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
 
     writeBytes(form, {0x80});
     EXPECT_EQ(form.portOpen, 0);
-    EXPECT_TRUE(log().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
+    ASSERT_EQ(log().size(), 1);
+    EXPECT_TRUE(log().front().contains(QString::fromUtf8("（被其他程式佔用）："))) << log().front().toStdString();
     // The holder's line is left as it is.
     const termios after = machine->lineSettings();
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&held));
@@ -276,7 +370,8 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
     ASSERT_EQ(form.portOpen, 1);
     writeBytes(other, {0xA0});
     EXPECT_EQ(other.portOpen, 0);
-    EXPECT_TRUE(other.Memo1->toPlainText().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
 
     form.closePort();
     writeBytes(other, {0xD0});
@@ -314,7 +409,7 @@ TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
     const qm::link::StreamResult result = form.sendJob();
 
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
-    EXPECT_TRUE(result.reason.starts_with("no progress in ")) << result.reason;
+    EXPECT_TRUE(result.reason.ends_with(" 毫秒內沒有送出任何位元組")) << result.reason;
     EXPECT_EQ(form.portOpen, 0);
     EXPECT_EQ(log(), openedLog(*machine)) << "no attempt to reopen during the job";
 }

@@ -378,8 +378,9 @@ TEST(ResumeSettings, AJobKeepsTheSettingsOfItsCarvingMode)
 
 TEST(ResumeTexts, HowFarAJobWent)
 {
-    EXPECT_EQ(howFarText(15911, 46285, 16, 46), QStringLiteral("15911 of 46285 bytes, row 17 of 46"));
-    EXPECT_EQ(howFarText(900, 5000, 0, 0), QStringLiteral("900 of 5000 bytes")) << "a job without rows";
+    const QString howFar = QString::fromUtf8("已送出 46285 位元組中的 15911，第 17 列，共 46 列");
+    EXPECT_EQ(howFarText(15911, 46285, 16, 46), howFar);
+    EXPECT_EQ(howFarText(900, 5000, 0, 0), QString::fromUtf8("已送出 5000 位元組中的 900")) << "a job without rows";
 
     JournalJob job = journalJob(JobOutcome::CutShort, 15911, 16);
     job.start.totalBytes = 46285;
@@ -387,7 +388,7 @@ TEST(ResumeTexts, HowFarAJobWent)
     job.start.sealFile = QStringLiteral("/drive_c/STELLMAR/SEAL@001.BMP");
     const QString now = QStringLiteral("/drive_c/STELLMAR/QMLA@001.BMP");
     const QString box = cutShortBoxText(job, now, true);
-    for (const QString &part : {now, QStringLiteral("15911 of 46285 bytes, row 17 of 46"), QString::fromUtf8("續刻"),
+    for (const QString &part : {now, QString::fromUtf8("進度：") + howFar, QString::fromUtf8("續刻"),
                                 QString::fromUtf8("手動模式")})
         EXPECT_TRUE(box.contains(part)) << text(part) << " in " << text(box);
     EXPECT_FALSE(cutShortBoxText(job, now, false).contains(QString::fromUtf8("手動模式")));
@@ -395,6 +396,8 @@ TEST(ResumeTexts, HowFarAJobWent)
     EXPECT_TRUE(gone.contains(job.start.sealFile) && gone.contains(QString::fromUtf8("已不存在"))) << text(gone);
     EXPECT_FALSE(gone.contains(QString::fromUtf8("續刻"))) << "nothing to go on with";
     EXPECT_TRUE(cutShortLogLine(job, now).contains(now));
+    job.start.kind = JobKind::DemoSeal;
+    EXPECT_TRUE(cutShortLogLine(job, now).contains(QString::fromUtf8("展示印章"))) << text(cutShortLogLine(job, now));
 }
 
 TEST(ResumeTexts, ThePreviewTintsTheRowsAlreadySent)

@@ -110,9 +110,9 @@ TEST_F(JournalWindow, AFailedJobIsOnTheDiskBeforeItsBoxAndOffersToGoOn)
     EXPECT_EQ(atTheBox->outcome, JobOutcome::Failed);
     EXPECT_FALSE(atTheBox->failureReason.isEmpty());
     EXPECT_GT(atTheBox->bytesHanded, 0);
-    EXPECT_TRUE(boxes.front().text.contains(QStringLiteral("%1 of %2 bytes")
-                                                .arg(atTheBox->bytesHanded)
-                                                .arg(atTheBox->start.totalBytes)))
+    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("已送出 %1 位元組中的 %2")
+                                                .arg(atTheBox->start.totalBytes)
+                                                .arg(atTheBox->bytesHanded)))
         << text(boxes.front().text);
     EXPECT_TRUE(QFile::exists(seal));
 
@@ -197,7 +197,7 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
         EXPECT_TRUE(questions.empty()) << c.name;
         EXPECT_TRUE(receivedBytes().empty()) << c.name;
         EXPECT_EQ(lastJob().id, cutShort) << c.name << ": no job was started";
-        EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("Resume refused: "))) << c.name;
+        EXPECT_TRUE(logLines().last().startsWith(QString::fromUtf8("無法續刻："))) << c.name;
         EXPECT_TRUE(QFile::exists(seal));
     }
 }
@@ -241,7 +241,7 @@ TEST_F(JournalWindow, TheNextStartTellsOfAJobCutShortAndKeepsItsSeal)
     ASSERT_EQ(boxes.size(), 1u);
     const QString box = boxes.front().text;
     EXPECT_TRUE(box.contains(QDir::toNativeSeparators(queued))) << "its name now: " << text(box);
-    EXPECT_TRUE(box.contains(QStringLiteral("15911 of 46285 bytes, row 17 of 46"))) << text(box);
+    EXPECT_TRUE(box.contains(QString::fromUtf8("進度：已送出 46285 位元組中的 15911，第 17 列，共 46 列"))) << text(box);
     EXPECT_TRUE(box.contains(QString::fromUtf8("續刻"))) << text(box);
     EXPECT_TRUE(box.contains(QString::fromUtf8("手動模式"))) << text(box);
     EXPECT_TRUE(restarted.RadioButton2->isChecked());
@@ -250,7 +250,7 @@ TEST_F(JournalWindow, TheNextStartTellsOfAJobCutShortAndKeepsItsSeal)
     EXPECT_TRUE(store.readAll().contains("\"Auto Mode\"=dword:00000000")) << "manual mode after a restart too";
     const QString log = restarted.Memo1->toPlainText();
     const QString logLine =
-        QStringLiteral("Job cut short by the program's end: %1").arg(QDir::toNativeSeparators(queued));
+        QString::fromUtf8("程式在雕刻中結束，雕刻未完成：%1").arg(QDir::toNativeSeparators(queued));
     EXPECT_TRUE(log.contains(logLine)) << text(log);
     EXPECT_EQ(lastJob().outcome, JobOutcome::CutShort) << "told once";
 
@@ -281,7 +281,7 @@ TEST_F(JournalWindow, AnArrivalOfAJobCutShortThatCannotJoinTheQueueStaysInPlace)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(QDir::toNativeSeparators(arrival))) << text(boxes.front().text);
     EXPECT_TRUE(
-        restarted.Memo1->toPlainText().contains(QStringLiteral("Seal image of an unfinished job left in place")));
+        restarted.Memo1->toPlainText().contains(QString::fromUtf8("未完成雕刻的印章圖檔留在原處")));
 }
 
 // The demo seal cut short goes on from the row the journal reached: the
@@ -332,7 +332,7 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     const qm::jobs::ResumeQuestion &question = questions.front();
     EXPECT_EQ(question.proposedRow, 199);
     EXPECT_EQ(question.totalRows, 400);
-    const QString howFar = QStringLiteral("%1 of %2 bytes, row 200 of 400").arg(handed).arg(whole.size());
+    const QString howFar = QString::fromUtf8("已送出 %1 位元組中的 %2，第 200 列，共 400 列").arg(whole.size()).arg(handed);
     EXPECT_TRUE(question.howFar.contains(howFar)) << text(question.howFar);
     EXPECT_EQ(question.bytesFrom(0), whole.size());
     EXPECT_EQ(question.bytesFrom(199), resumed.size());

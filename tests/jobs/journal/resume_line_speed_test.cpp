@@ -169,7 +169,7 @@ TEST_P(KilledMidJob, TheSealIsKeptToldOfAtTheNextStartAndCompletedByGoingOn)
     const QString box = errors.front().text;
     EXPECT_TRUE(box.contains(QDir::toNativeSeparators(queued))) << text(box);
     const QRegularExpressionMatch howFar =
-        QRegularExpression(QStringLiteral("(\\d+) of %1 bytes").arg(whole.size())).match(box);
+        QRegularExpression(QString::fromUtf8("已送出 %1 位元組中的 (\\d+)").arg(whole.size())).match(box);
     ASSERT_TRUE(howFar.hasMatch()) << text(box);
     EXPECT_GT(howFar.captured(1).toLongLong(), 0);
     EXPECT_LE(howFar.captured(1).toLongLong(), qint64(first.size()));

@@ -173,6 +173,28 @@ TEST_F(SealFile, RefusesFilesThatAreNotSealImagesAndSaysWhy)
     EXPECT_FALSE(load(path("missing.bmp")).ok());
 }
 
+// The reader's error kinds in the operator's words; a kind without its own
+// words keeps the reader's text after them.
+TEST(ImageReaderRefusal, NamesEachKindInChinese)
+{
+    const QString readerText = QStringLiteral("Unable to read image data");
+    const struct {
+        QImageReader::ImageReaderError error;
+        const char *words;
+    } cases[] = {
+        {QImageReader::FileNotFoundError, "找不到檔案"},
+        {QImageReader::DeviceError, "讀取檔案時發生錯誤"},
+        {QImageReader::UnsupportedFormatError, "不支援這種圖檔格式"},
+        {QImageReader::InvalidDataError, "無法讀取圖像資料"},
+        {QImageReader::UnknownError, "影像讀取器無法讀取：Unable to read image data"},
+    };
+    for (const auto &c : cases) {
+        const QString text = qm::jobs::imageReaderRefusal(c.error, readerText);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.words))) << text.toStdString();
+        EXPECT_EQ(text.contains(readerText), c.error == QImageReader::UnknownError) << text.toStdString();
+    }
+}
+
 TEST(BurnedBits, DecidesEveryPixelByItsColour)
 {
     // Both entries light: everything burned; both dark: everything kept.

@@ -364,7 +364,7 @@ TEST_F(SealJobWindow, ASlopeUnderOnePixelIsEngravedVertically)
     EXPECT_EQ(form.gradeSteps, 0);
     EXPECT_EQ(form.gradeMargin, 0);
     EXPECT_EQ(form.bitmapWidth, kSealWidth);
-    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("vertical carving")));
+    EXPECT_TRUE(form.Memo1->toPlainText().contains(QString::fromUtf8("改為垂直雕刻")));
 }
 
 }  // namespace
