@@ -11,10 +11,12 @@
 ; (QmLaser-files.txt, which the installer writes first). Any other folder is
 ; refused before anything is written (in silent mode with exit code 2), so
 ; that a mistyped /D= or a folder chosen on the page never mixes the program
-; into C:\, Program Files or a shop's own files. An upgrade removes the files
-; of the earlier list that this version no longer has. The uninstaller removes
-; the files it installed and nothing else: the operator's settings (the
-; registry key) and seal images (the input folders) stay.
+; into C:\, Program Files or a shop's own files; so is a silent install whose
+; /D= NSIS cannot use (it would install into InstallDir instead). An upgrade
+; removes the files of the earlier list that this version no longer has. The
+; uninstaller removes the files it installed and nothing else: the
+; operator's settings (the registry key) and seal images (the input folders)
+; stay.
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
