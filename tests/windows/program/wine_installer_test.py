@@ -181,7 +181,6 @@ class Installer(unittest.TestCase):
         wait_until(lambda: box[0] not in [w[0] for w in self.wine.windows()], 30, "the message to close")
         # Still on the directory page, and nothing written.
         self.assertIsNone(process.poll())
-        self.wine.probe("close", page[0])
         process.kill()
         process.wait()
         self.assertEqual(files_of(self.drive_c / "Shop"), {"orders.csv": b"order"})
