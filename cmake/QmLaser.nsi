@@ -1,35 +1,226 @@
 ; The Windows installer of QmLaser, made from the shop folder:
-;   makensis -DVERSION=1.0 -DSHOP_FOLDER=dir -DOUTFILE=setup.exe QmLaser.nsi
-; Installs into Program Files with a Start menu entry and an uninstaller;
-; /S installs (and uninstalls) silently. The uninstaller removes the files it
-; installed and nothing else: the operator's settings (the registry key) and
-; seal images (the input folders) stay.
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0 -DSHOP_FOLDER=dir -DICON=QmLaser.ico
+;            -DOUTFILE=setup.exe QmLaser.nsi
+; (make_shop_folder.cmake writes dir-files.txt and dir-files.nsh beside the
+; folder.) Installs into Program Files with a Start menu entry and an
+; uninstall entry for all users of the PC; /S installs (and uninstalls)
+; silently. Its pages and messages are in Traditional Chinese.
+;
+; It writes only into an empty or missing folder, or over an earlier QmLaser
+; install: a folder that holds only files of the installed file list
+; (QmLaser-files.txt, which the installer writes first). Any other folder is
+; refused before anything is written (in silent mode with exit code 2), so
+; that a mistyped /D= or a folder chosen on the page never mixes the program
+; into C:\, Program Files or a shop's own files; so is a silent install whose
+; /D= NSIS cannot use (it would install into InstallDir instead). An upgrade
+; removes the files of the earlier list that this version no longer has. The
+; uninstaller removes the files it installed and nothing else: the
+; operator's settings (the registry key) and seal images (the input folders)
+; stay.
 Target amd64-unicode
+!include "MUI2.nsh"
 !include "x64.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+!include "TextFunc.nsh"
+!include "StrFunc.nsh"
+${StrStr}
 
 Name "QmLaser ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\QmLaser"
 RequestExecutionLevel admin
+; A drive root is refused with a message (CheckInstallFolder) rather than
+; dropped: NSIS would otherwise ignore /D=C:\ and install into InstallDir.
+AllowRootDirInstall true
 SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QmLaser"
+!define FILE_LIST "QmLaser-files.txt"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "TradChinese"
+
+Var FolderProblem   ; why $INSTDIR cannot take the program; empty when it can
+Var ForeignFile     ; the first file found there that is not of an install
+Var FolderPrefix    ; $INSTDIR with one trailing backslash
+
+; Whether a relative path is a line of a file list, as Windows compares file
+; names (without regard to case).
+;   Push LIST  Push PATH  Call IsListed  Pop RESULT (1 or 0)
+Function IsListed
+  Exch $1
+  Exch
+  Exch $0
+  Push $2
+  Push $3
+  StrCpy $3 0
+  ClearErrors
+  FileOpen $2 $0 r
+  ${IfNot} ${Errors}
+    ${Do}
+      FileRead $2 $0
+      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+      ${TrimNewLines} $0 $0
+      ${If} $0 == $1
+        StrCpy $3 1
+        ${ExitDo}
+      ${EndIf}
+    ${Loop}
+    FileClose $2
+  ${EndIf}
+  ClearErrors
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Exch $0
+  Exch
+  Pop $1
+FunctionEnd
+
+; Sets $FolderProblem when $INSTDIR is a drive root or not a folder, or holds
+; a file that the installed file list there does not name (a folder without the list holds
+; no install, so any file refuses it).
+Function CheckInstallFolder
+  StrCpy $FolderProblem ""
+  StrCpy $ForeignFile ""
+  StrCpy $FolderPrefix $INSTDIR
+  ${DoWhile} $FolderPrefix != ""
+    StrCpy $0 $FolderPrefix 1 -1
+    ${IfThen} $0 != "\" ${|} ${ExitDo} ${|}
+    StrCpy $FolderPrefix $FolderPrefix -1
+  ${Loop}
+  ${GetRoot} $FolderPrefix $0
+  StrCpy $FolderPrefix "$FolderPrefix\"
+  ${If} "$0\" == $FolderPrefix
+    StrCpy $FolderProblem "「$INSTDIR」是磁碟機的根目錄，不安裝到這裡。請選擇其下的資料夾，例如 $PROGRAMFILES64\QmLaser。"
+  ${ElseIf} ${FileExists} "$INSTDIR\*.*"
+    ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" FindForeignFile
+    ${If} ${Errors}
+      StrCpy $FolderProblem "無法讀取資料夾「$INSTDIR」的內容，因此不安裝到這裡。"
+    ${ElseIf} $ForeignFile != ""
+      StrCpy $FolderProblem "資料夾「$INSTDIR」中有不屬於 QmLaser 的檔案（$ForeignFile），為免覆蓋或混入其他檔案，不安裝到這裡。$\r$\n$\r$\n請選擇空的資料夾、尚不存在的資料夾，或先前安裝 QmLaser 的資料夾。"
+    ${EndIf}
+  ${ElseIf} ${FileExists} "$INSTDIR"
+    StrCpy $FolderProblem "「$INSTDIR」是一個檔案，不是資料夾，因此不安裝到這裡。"
+  ${EndIf}
+FunctionEnd
+
+; NSIS drops a /D= that it cannot use (quoted, not last, a bare drive) and
+; goes on with InstallDir: in silent mode that would install where nobody
+; asked. Sets $FolderProblem when the command line's /D= is not $INSTDIR.
+Function CheckFolderArgument
+  System::Call "kernel32::GetCommandLineW() t .r0"
+  ${StrStr} $1 $0 "/D="
+  ${If} $1 != ""
+    StrCpy $1 $1 "" 3
+    ${TrimNewLines} $1 $1
+    ${DoWhile} $1 != ""
+      StrCpy $2 $1 1 -1
+      ${If} $2 != '"'
+      ${AndIf} $2 != "\"
+      ${AndIf} $2 != " "
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $1 $1 -1
+    ${Loop}
+    ; $FolderPrefix is $INSTDIR with one trailing backslash.
+    ${If} "$1\" != $FolderPrefix
+      StrCpy $FolderProblem "安裝參數 /D= 指定的資料夾「$1」無法使用：須為完整路徑，放在命令列最後，不加引號。"
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Locate's callback: stops at the first file that the list does not name.
+Function FindForeignFile
+  StrLen $0 $FolderPrefix
+  StrCpy $1 $R9 "" $0
+  Push "$INSTDIR\${FILE_LIST}"
+  Push $1
+  Call IsListed
+  Pop $2
+  ${If} $2 == 1
+    Push ""
+  ${Else}
+    StrCpy $ForeignFile $1
+    Push "StopLocate"
+  ${EndIf}
+FunctionEnd
+
+; Locate's callbacks of an upgrade: a file of the earlier install that this
+; version does not list goes (every file there is of the earlier list, as
+; CheckInstallFolder found), and so does a folder that is left empty.
+Function RemoveStaleFile
+  StrLen $0 $FolderPrefix
+  StrCpy $1 $R9 "" $0
+  Push "$PLUGINSDIR\${FILE_LIST}"
+  Push $1
+  Call IsListed
+  Pop $2
+  ${If} $2 != 1
+    DetailPrint "刪除舊版檔案：$1"
+    Delete $R9
+  ${EndIf}
+  ClearErrors
+  Push ""
+FunctionEnd
+
+Function RemoveEmptyFolder
+  RMDir $R9
+  ClearErrors
+  Push ""
+FunctionEnd
 
 Function .onInit
   SetRegView 64
+  SetShellVarContext all
   ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "QmLaser needs 64-bit Windows." /SD IDOK
+    MessageBox MB_ICONSTOP "QmLaser 需要 64 位元的 Windows。" /SD IDOK
+    Abort
+  ${EndIf}
+  ; /D= names the folder of a silent install; the directory page checks
+  ; its own choice when it is left.
+  ${If} ${Silent}
+    Call CheckInstallFolder
+    ${IfThen} $FolderProblem == "" ${|} Call CheckFolderArgument ${|}
+    ${If} $FolderProblem != ""
+      MessageBox MB_ICONSTOP $FolderProblem /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+Function DirectoryLeave
+  Call CheckInstallFolder
+  ${If} $FolderProblem != ""
+    MessageBox MB_ICONSTOP $FolderProblem
     Abort
   ${EndIf}
 FunctionEnd
 
 Section "QmLaser"
+  InitPluginsDir
+  SetOutPath "$PLUGINSDIR"
+  File "/oname=${FILE_LIST}" "${SHOP_FOLDER}-files.txt"
+  ${If} ${FileExists} "$INSTDIR\${FILE_LIST}"
+    ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" RemoveStaleFile
+    ${Locate} "$INSTDIR" "/L=DE /M=*.* /G=1" RemoveEmptyFolder
+    SetDetailsPrint both
+  ${EndIf}
+
+  ; The list first: from here on every file in the folder is on it, so an
+  ; install that breaks off is still recognised as one.
   SetOutPath "$INSTDIR"
+  File "/oname=${FILE_LIST}" "${SHOP_FOLDER}-files.txt"
   File /r "${SHOP_FOLDER}\*.*"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortCut "$SMPROGRAMS\QmLaser.lnk" "$INSTDIR\QmLaser.exe"
@@ -46,11 +237,13 @@ SectionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 Section "Uninstall"
   !include "${SHOP_FOLDER}-files.nsh"
   Delete "$INSTDIR\Uninstall.exe"
+  Delete "$INSTDIR\${FILE_LIST}"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\QmLaser.lnk"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

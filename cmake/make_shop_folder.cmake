@@ -56,12 +56,17 @@ list(LENGTH done count)
 message(STATUS "Shop folder ${OUT}: ${count} files")
 
 # The uninstaller removes exactly these files, then the folders if empty.
+# The installed file list names them too, with the two files that the
+# installer adds (its uninstaller and the list itself): it marks a folder as
+# a QmLaser install, which a later installer may upgrade.
 set(removal "")
+set(listed "Uninstall.exe\r\nQmLaser-files.txt\r\n")
 set(subfolders "")
 foreach(module IN LISTS done)
   file(RELATIVE_PATH relative ${OUT} ${module})
   string(REPLACE "/" "\\" relative ${relative})
   string(APPEND removal "Delete \"$INSTDIR\\${relative}\"\n")
+  string(APPEND listed "${relative}\r\n")
   get_filename_component(subfolder ${relative} DIRECTORY)
   if(subfolder)
     list(APPEND subfolders ${subfolder})
@@ -72,3 +77,4 @@ foreach(subfolder IN LISTS subfolders)
   string(APPEND removal "RMDir \"$INSTDIR\\${subfolder}\"\n")
 endforeach()
 file(WRITE ${OUT}-files.nsh "${removal}")
+file(WRITE ${OUT}-files.txt "${listed}")

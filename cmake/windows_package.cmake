@@ -1,9 +1,28 @@
 # The Windows package: the folder a shop copies as it is (the program, the
 # encoder library beside it, qmwire, the Qt DLLs with the platform plugin and
 # the styles, the compiler's runtime DLLs, all stripped), and the installer
-# made from that folder with NSIS. Included by the top-level list on Windows.
+# made from that folder with NSIS; the program's icon in the program's
+# resources and on the installer. Included by the top-level list on Windows
+# (MinGW), after the QmLaser target.
 set(QM_SHOP_FOLDER ${CMAKE_BINARY_DIR}/QmLaser CACHE PATH "Where the Windows shop folder is made")
 set(QM_INSTALLER ${CMAKE_BINARY_DIR}/QmLaser-${PROJECT_VERSION}-setup.exe)
+
+# The program's icon, drawn at build time with Debian's Python (which has
+# PIL, python3-pil), into QmLaser.exe's resources and onto the installer.
+set(QM_ICON_PYTHON /usr/bin/python3 CACHE FILEPATH "A Python 3 with PIL, to draw the program's icon")
+set(qm_icon_dir ${CMAKE_BINARY_DIR}/icon)
+set(QM_ICON ${qm_icon_dir}/QmLaser.ico)
+add_custom_command(
+  OUTPUT ${QM_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${qm_icon_dir}
+  COMMAND ${QM_ICON_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/icon/draw_icon.py ${QM_ICON}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icon/draw_icon.py
+  COMMENT "The program's icon ${QM_ICON}"
+  VERBATIM)
+enable_language(RC)
+set(qm_icon_rc ${CMAKE_SOURCE_DIR}/packaging/windows/QmLaser.rc)
+target_sources(QmLaser PRIVATE ${qm_icon_rc} ${QM_ICON})
+set_source_files_properties(${qm_icon_rc} PROPERTIES INCLUDE_DIRECTORIES ${qm_icon_dir} OBJECT_DEPENDS ${QM_ICON})
 
 find_program(QM_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump x86_64-w64-mingw32-objdump objdump REQUIRED)
 find_program(QM_MAKENSIS makensis)
@@ -38,9 +57,9 @@ if(QM_MAKENSIS)
   add_custom_command(
     OUTPUT ${QM_INSTALLER}
     COMMAND ${QM_MAKENSIS} -V2 -INPUTCHARSET UTF8
-            -DVERSION=${PROJECT_VERSION} -DSHOP_FOLDER=${QM_SHOP_FOLDER} -DOUTFILE=${QM_INSTALLER}
-            ${CMAKE_SOURCE_DIR}/cmake/QmLaser.nsi
-    DEPENDS shop_folder ${QM_SHOP_FOLDER}/QmLaser.exe ${CMAKE_SOURCE_DIR}/cmake/QmLaser.nsi
+            -DVERSION=${PROJECT_VERSION} -DSHOP_FOLDER=${QM_SHOP_FOLDER} -DICON=${QM_ICON}
+            -DOUTFILE=${QM_INSTALLER} ${CMAKE_SOURCE_DIR}/cmake/QmLaser.nsi
+    DEPENDS shop_folder ${QM_SHOP_FOLDER}/QmLaser.exe ${QM_ICON} ${CMAKE_SOURCE_DIR}/cmake/QmLaser.nsi
     COMMENT "Windows installer ${QM_INSTALLER}"
     VERBATIM)
   add_custom_target(installer ALL DEPENDS ${QM_INSTALLER})

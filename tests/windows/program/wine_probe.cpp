@@ -8,6 +8,9 @@
 //   wine_probe key HANDLE NAME  brings the window to the front and presses a
 //                               key: enter or escape
 //   wine_probe close HANDLE     asks the window to close, as its close button
+//   wine_probe texts HANDLE     the texts of the window's controls, one a
+//                               line (a Windows message box, which has no
+//                               Ctrl+C under Wine, shows its text so)
 // Text is printed in UTF-8. Exit status 0, 1 when the window or the
 // clipboard's text is missing, 2 on a usage error.
 #include <windows.h>
@@ -94,6 +97,15 @@ std::wstring clipboardText()
     return text;
 }
 
+BOOL CALLBACK printText(HWND control, LPARAM)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    if (!text.empty())
+        std::printf("%s\n", utf8(text).c_str());
+    return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -103,13 +115,17 @@ int main(int argc, char **argv)
         EnumWindows(listWindow, 0);
         return 0;
     }
-    if (argc < 3 || (command != "copy" && command != "key" && command != "close"))
+    if (argc < 3 || (command != "copy" && command != "key" && command != "close" && command != "texts"))
         return 2;
     const HWND window = windowOf(argv[2]);
     if (!window)
         return 1;
     if (command == "close") {
         PostMessageW(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == "texts") {
+        EnumChildWindows(window, printText, 0);
         return 0;
     }
     toFront(window);

@@ -475,9 +475,10 @@ class WindowsProgram(unittest.TestCase):
         installed = fresh.drive_c / "Program Files" / "QmLaser"
         self.assertEqual(sorted(p.relative_to(installed).as_posix() for p in installed.rglob("*") if p.is_file()),
                          sorted([p.relative_to(Config.shop).as_posix() for p in Config.shop.rglob("*")
-                                 if p.is_file()] + ["Uninstall.exe"]))
+                                 if p.is_file()] + ["Uninstall.exe", "QmLaser-files.txt"]))
+        # For all users of the PC, not only the one who installed.
         links = list(fresh.drive_c.rglob("QmLaser.lnk"))
-        self.assertTrue(links, "no Start menu entry")
+        self.assertEqual(links, [fresh.drive_c / "ProgramData/Microsoft/Windows/Start Menu/Programs/QmLaser.lnk"])
 
         process = fresh.start(installed / "QmLaser.exe", installed)
         wait_until(lambda: fresh.main_window() is not None, 90, "the installed program's window")
