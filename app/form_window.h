@@ -22,6 +22,7 @@
 #include "link/job_stream.h"
 #include "link/line_rate.h"
 #include "link/move_records.h"
+#include "link/port_open_text.h"
 #include "jobs/job_build.h"
 #include "jobs/job_journal.h"
 #include "jobs/job_resume.h"
@@ -232,11 +233,11 @@ public:
     // link/: serial port (form_serial_port.cpp), motion stream
     // (form_motion_stream.cpp), a job on its way (form_job_run.cpp)
     // ------------------------------------------------------------------
-    // Opens the port that the port box names; when it does not open, logs
-    // why (the system's words) and gives the reason, which the caller shows.
+    // Opens the port that the port box names and gives why it did not open
+    // (a direct write drops its bytes without a word; a job shows why).
     qm::link::PortOpenResult openPort();
-    // The box that tells the operator why the port did not open.
-    QString portOpenBoxText(const qm::link::PortOpenResult &result) const;
+    // What the operator is told, and the log line, of a port that did not open.
+    qm::link::PortOpenWords portOpenWords(const qm::link::PortOpenResult &result) const;
     void writePort(const uint8_t *buffer, int count);
     void closePort();
     void ComboBox1Change();

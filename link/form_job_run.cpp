@@ -201,20 +201,20 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
 {
     using Outcome = qm::link::StreamResult::Outcome;
     const bool notOpened = !result.portOpening.opened();
+    const qm::link::PortOpenWords openWords = portOpenWords(result.portOpening);
     const QString line = result.outcome == Outcome::Stopped
                              ? QString::fromUtf8("操作員停止了雕刻，%1").arg(bytesSentText(result.sent, result.total))
                              : QString::fromUtf8("%1：寫入失敗（%2），%3")
                                    .arg(portName, QString::fromStdString(result.reason),
                                         bytesSentText(result.sent, result.total));
-    // A port that did not open has had its own log line, with the system's words.
-    if (!notOpened)
-        addLog(line);
+    // A port that did not open is logged with the system's own words.
+    addLog(notOpened ? openWords.log : line);
     // Nothing more may be engraved by itself until the operator has looked
     // at the machine, after a restart too.
     const bool wasAutomatic = switchToManualMode();
     if (result.outcome == Outcome::Stopped)
         return;  // the operator knows
-    QString text = notOpened ? QString::fromUtf8("雕刻未開始：%1").arg(portOpenBoxText(result.portOpening))
+    QString text = notOpened ? QString::fromUtf8("雕刻未開始：%1").arg(openWords.box)
                              : QString::fromUtf8("雕刻未完成：%1").arg(line);
     if (!keptFile.isEmpty())
         text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(QDir::toNativeSeparators(keptFile));

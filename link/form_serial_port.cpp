@@ -24,10 +24,10 @@ qm::link::PortOpenResult TQmLaserForm1::openPort()
         port = std::make_unique<qm::link::MachinePort>(qm::app::serialDeviceName(text));
         opened = port->openForMachine(commState.baudRate);
     }
-    if (!opened.opened()) {
-        addLog(qm::link::portOpenWords(opened, text, qm::app::loginName()).log);
+    // A port that does not open adds nothing to the log here: a direct
+    // write drops its bytes without a word, and a job tells why in its box.
+    if (!opened.opened())
         return opened;
-    }
     portHandle = std::move(port);
     addLog(text);
     addLog(QStringLiteral("Com Port OK."));
@@ -35,9 +35,9 @@ qm::link::PortOpenResult TQmLaserForm1::openPort()
     return opened;
 }
 
-QString TQmLaserForm1::portOpenBoxText(const qm::link::PortOpenResult &result) const
+qm::link::PortOpenWords TQmLaserForm1::portOpenWords(const qm::link::PortOpenResult &result) const
 {
-    return qm::link::portOpenWords(result, portName, qm::app::loginName()).box;
+    return qm::link::portOpenWords(result, portName, qm::app::loginName());
 }
 
 void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
@@ -46,17 +46,9 @@ void TQmLaserForm1::writePort(const uint8_t *buffer, int count)
         return;  // a failing operation's rest, or a job owns the line
     if (portOpen && !portHandle->isOpen())
         closePort();  // closed under us (device gone): open it afresh
-    if (!portOpen) {
-        const qm::link::PortOpenResult opened = openPort();
-        if (!portOpen) {
-            // Told once: the rest of the operation is dropped unsent.
-            if (linkOperationDepth > 0)
-                linkOperationFailed = true;
-            qm::app::showError(this, portOpenBoxText(opened));
-            return;
-        }
-    }
-    if (count <= 0)
+    if (!portOpen)
+        openPort();
+    if (!portOpen || count <= 0)
         return;
 
     // The same pace and failure rules as a job, on this thread: a direct

@@ -117,9 +117,9 @@ TEST_F(ShownValuesTest, AListedSystemPortIsStoredByNameAndChosenAgain)
     EXPECT_EQ(form->serialPortIndex, -1);
 }
 
-// An adapter that is unplugged is remembered all the same; a command that
-// writes to it says, once for each click, that the port is not there.
-TEST_F(ShownValuesTest, AMissingDeviceIsRememberedAndEachCommandSaysItIsNotThere)
+// An adapter that is unplugged is remembered all the same; writing to it
+// fails silently, as any port that cannot be opened does.
+TEST_F(ShownValuesTest, AMissingDeviceIsRememberedAndOpensSilentlyNothing)
 {
     const QString missing = QStringLiteral("/dev/ttyQmLaserTestMissing0");
     {
@@ -132,9 +132,8 @@ TEST_F(ShownValuesTest, AMissingDeviceIsRememberedAndEachCommandSaysItIsNotThere
     form->Button2Click();
     form->Button2Click();
     EXPECT_EQ(form->portOpen, 0);
-    EXPECT_EQ(form->Memo1->toPlainText().count(QString::fromUtf8("無法開啟序列埠 ") + missing), 2);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8("找不到這個序列埠"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(form->Memo1->toPlainText(), QString());
+    EXPECT_TRUE(boxes.empty());
 }
 
 struct StoredPortRow {

@@ -129,19 +129,16 @@ TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
     EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("COM5"));
 }
 
-// A port that cannot be opened drops the bytes and tells the operator why,
-// once for a whole motion command; the log keeps the system's words; the
-// next command tries again.
+// A direct write to a port that cannot be opened drops the bytes without a
+// word; the next write tries again. (A job says why: below.)
 struct UnopenablePort {
     const char *name;
     void (*choose)(TQmLaserForm1 &form, const QString &regularFile);
-    const char *boxSays;
-    const char *logSays;
 };
 
 class UnopenablePortTest : public LinkTest, public ::testing::WithParamInterface<UnopenablePort> {};
 
-TEST_P(UnopenablePortTest, DropsTheBytesTellsWhyAndRetriesLater)
+TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
 {
     QTemporaryFile regularFile;
     ASSERT_TRUE(regularFile.open());
@@ -150,21 +147,15 @@ TEST_P(UnopenablePortTest, DropsTheBytesTellsWhyAndRetriesLater)
 
     GetParam().choose(form, regularFile.fileName());
     form.Memo1->clear();
-    form.moveHeadTo(1.0, 2.0);  // framing and a move: five packets, one box
+    writeBytes(form, {0x80, 0x00, 0x01});
+    form.writePort(nullptr, 0);
     EXPECT_EQ(form.portOpen, 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.front().kind, qm::app::BoxKind::Error);
-    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8(GetParam().boxSays))) << boxes.front().text.toStdString();
-    ASSERT_EQ(log().size(), 1) << log().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(log().front().contains(QString::fromUtf8(GetParam().logSays))) << log().front().toStdString();
+    EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.empty());
     regularFile.seek(0);
     EXPECT_EQ(regularFile.readAll(), QByteArray("untouched"));
 
-    writeBytes(form, {0x80});
-    EXPECT_EQ(boxes.size(), 2u) << "each command that finds the port shut tries it again";
-
     usePort(*machine);
-    form.Memo1->clear();
     writeBytes(form, {0xD0});
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
     EXPECT_EQ(log(), openedLog(*machine));
@@ -176,18 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenablePort{"EmptyListItem",
                        [](TQmLaserForm1 &form, const QString &) {
                            form.ComboBox1->setCurrentIndex(form.ComboBox1->count() - 1);
-                       },
-                       "沒有選擇序列埠", "沒有選擇序列埠"},
+                       }},
         UnopenablePort{"MissingDevice",
                        [](TQmLaserForm1 &form, const QString &) {
                            form.ComboBox1->setEditText(QStringLiteral("/dev/qmlaser-no-such-port"));
-                       },
-                       "找不到這個序列埠", "/dev/qmlaser-no-such-port（找不到）：No such file or directory"},
+                       }},
         UnopenablePort{"RegularFile",
                        [](TQmLaserForm1 &form, const QString &file) {
                            form.ComboBox1->setEditText(file);
-                       },
-                       "無法開啟序列埠", "無法開啟序列埠"}),
+                       }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A job whose port does not open: nothing goes, and its box tells why the
@@ -210,7 +198,7 @@ TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
     EXPECT_TRUE(log().front().endsWith(QStringLiteral("No such file or directory"))) << log().front().toStdString();
 }
 
-// The system refusing this user the device: the box says so and names the
+// The system refusing this user the device: the job's box says so and names the
 // dialout group with the command; the log keeps the system's words. Root
 // passes every permission check, so as root a child that has become
 // "nobody" meets the refusal.
@@ -218,8 +206,10 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
 {
     ASSERT_EQ(::chmod(machine->path().c_str(), 0), 0);
     QString box, logLine, user;
+    buildLargeJob(form, 10);
+    const auto runJob = [this] { form.reportUnfinishedJob(form.sendJob(), QString()); };
     if (::geteuid() != 0) {
-        writeBytes(form, {0x80});
+        runJob();
         ASSERT_EQ(boxes.size(), 1u);
         box = boxes.front().text;
         logLine = log().join(QLatin1Char('\n'));
@@ -232,7 +222,7 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
             ::close(answer[0]);
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(2);
-            writeBytes(form, {0x80});
+            runJob();
             const QByteArray told = (boxes.empty() ? QString() : boxes.front().text).toUtf8() + '\0' +
                                     log().join(QLatin1Char('\n')).toUtf8() + '\0' + qm::app::loginName().toUtf8();
             [[maybe_unused]] auto sent = ::write(answer[1], told.constData(), told.size());
@@ -334,6 +324,10 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
 
     writeBytes(form, {0x80});
     EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(log().isEmpty());
+    // A job on the held port says who holds it, with the system's words in the log.
+    buildLargeJob(form, 10);
+    form.reportUnfinishedJob(form.sendJob(), QString());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
     ASSERT_EQ(log().size(), 1);
@@ -370,8 +364,7 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
     ASSERT_EQ(form.portOpen, 1);
     writeBytes(other, {0xA0});
     EXPECT_EQ(other.portOpen, 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
+    EXPECT_TRUE(other.Memo1->toPlainText().isEmpty());
 
     form.closePort();
     writeBytes(other, {0xD0});
