@@ -1,11 +1,13 @@
 #include "app/form_program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <exception>
 
 #include "app/form_platform.h"
 #include "app/form_window.h"
+#include "app/form_window_dump.h"
 
 namespace qm::app {
 
@@ -17,6 +19,8 @@ int runProgram(QApplication &application)
         TQmLaserForm1 QmLaserForm1;
         centreOnScreen(&QmLaserForm1);
         QmLaserForm1.show();
+        // Once the window stands on the screen, with its final sizes.
+        QTimer::singleShot(500, &QmLaserForm1, [&QmLaserForm1] { writeWindowDumpIfAsked(QmLaserForm1); });
         return application.exec();
     } catch (const std::exception &failure) {
         showError(nullptr, QString::fromUtf8(failure.what()));
