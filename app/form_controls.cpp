@@ -105,7 +105,7 @@ private:
 
 // The classic look of the window design where the controls' places depend on
 // it: narrow tab padding, so that the page control's five captions fit its
-// width without scroll buttons, and group boxes whose caption sits in the top
+// width without scroll buttons on every system's fonts, and group boxes whose caption sits in the top
 // line of the frame, so that controls placed 16 px down stand clear inside.
 class ClassicLookStyle : public QProxyStyle {
 public:
@@ -121,10 +121,26 @@ public:
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
-        constexpr int kTabPadding = 12;
         if (metric == PM_TabBarTabHSpace)
-            return kTabPadding;
+            return tabPadding(qobject_cast<const QTabBar *>(widget));
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    // 12 px either side of a caption together, narrowed where the system's
+    // face draws the captions wider (Windows' fallback for the design's face
+    // is a pixel wider a character), so that every tab fits the page
+    // control's width.
+    static int tabPadding(const QTabBar *bar)
+    {
+        constexpr int kTabPadding = 12;
+        constexpr int kNarrowestPadding = 4;
+        const QWidget *pageControl = bar ? bar->parentWidget() : nullptr;
+        if (!pageControl || bar->count() == 0)
+            return kTabPadding;
+        int captions = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            captions += bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width();
+        return std::clamp((pageControl->width() - captions) / bar->count(), kNarrowestPadding, kTabPadding);
     }
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,

@@ -283,9 +283,9 @@ class WinePrefix:
 
 
 class VirtualDisplay:
-    def __init__(self):
+    def __init__(self, size="1024x768"):
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
                                          "-nolisten", "tcp"], pass_fds=(write_end,),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -452,9 +452,9 @@ class WindowsProgram(unittest.TestCase):
         copied = self.wine.probe("copy", box[0])
         self.assertEqual(copied.returncode, 0, "the box's text could not be copied")
         text = copied.stdout.decode("utf-8")
-        match = re.search(r"COM5: write failed \(.*\) after (\d+) of (\d+) bytes", text)
+        match = re.search(r"COM5：寫入失敗（.*），已送出 (\d+) 位元組中的 (\d+)", text)
         self.assertIsNotNone(match, text)
-        sent, whole = int(match.group(1)), int(match.group(2))
+        whole, sent = int(match.group(1)), int(match.group(2))
         self.assertEqual(whole, total)
         self.assertGreaterEqual(sent, total * 2 // 5)
         self.assertLess(sent, total)
