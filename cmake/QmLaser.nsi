@@ -8,7 +8,8 @@
 ;
 ; It writes only into an empty or missing folder, or over an earlier QmLaser
 ; install: a folder that holds only files of the installed file list
-; (QmLaser-files.txt, which the installer writes first). Any other folder is
+; (QmLaser-files.txt, which the installer writes first; the first release,
+; which wrote none, by its program, its uninstaller and its fixed files). Any other folder is
 ; refused before anything is written (in silent mode with exit code 2), so
 ; that a mistyped /D= or a folder chosen on the page never mixes the program
 ; into C:\, Program Files or a shop's own files; so is a silent install whose
@@ -37,6 +38,10 @@ SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QmLaser"
 !define FILE_LIST "QmLaser-files.txt"
+; The first release wrote no file list; its folder is recognised by its
+; program and uninstaller and holds only these files.
+!define FIRST_RELEASE_LIST "first-release-files.txt"
+!define FIRST_RELEASE_FILES "QmLaser.exe|QmParam.dll|qmwire.exe|Qt6Core.dll|Qt6Gui.dll|Qt6Widgets.dll|platforms\qwindows.dll|styles\qwindowsvistastyle.dll|libstdc++-6.dll|libgcc_s_seh-1.dll|libwinpthread-1.dll|Uninstall.exe|"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -52,6 +57,7 @@ SetCompressor /SOLID lzma
 Var FolderProblem   ; why $INSTDIR cannot take the program; empty when it can
 Var ForeignFile     ; the first file found there that is not of an install
 Var FolderPrefix    ; $INSTDIR with one trailing backslash
+Var InstalledList   ; the file list of the install in $INSTDIR, if it holds one
 
 ; Whether a relative path is a line of a file list, as Windows compares file
 ; names (without regard to case).
@@ -87,8 +93,10 @@ Function IsListed
 FunctionEnd
 
 ; Sets $FolderProblem when $INSTDIR is a drive root or not a folder, or holds
-; a file that the installed file list there does not name (a folder without the list holds
-; no install, so any file refuses it).
+; a file that the installed file list there does not name (a folder without
+; the list holds no install, so any file refuses it, but for the first
+; release's folder: its program, its uninstaller and its own files only).
+; Sets $InstalledList to the list that the folder's files were checked by.
 Function CheckInstallFolder
   StrCpy $FolderProblem ""
   StrCpy $ForeignFile ""
@@ -103,6 +111,12 @@ Function CheckInstallFolder
   ${If} "$0\" == $FolderPrefix
     StrCpy $FolderProblem "「$INSTDIR」是磁碟機的根目錄，不安裝到這裡。請選擇其下的資料夾，例如 $PROGRAMFILES64\QmLaser。"
   ${ElseIf} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $InstalledList "$INSTDIR\${FILE_LIST}"
+    ${IfNot} ${FileExists} $InstalledList
+    ${AndIf} ${FileExists} "$INSTDIR\QmLaser.exe"
+    ${AndIf} ${FileExists} "$INSTDIR\Uninstall.exe"
+      StrCpy $InstalledList "$PLUGINSDIR\${FIRST_RELEASE_LIST}"
+    ${EndIf}
     ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" FindForeignFile
     ${If} ${Errors}
       StrCpy $FolderProblem "無法讀取資料夾「$INSTDIR」的內容，因此不安裝到這裡。"
@@ -143,7 +157,7 @@ FunctionEnd
 Function FindForeignFile
   StrLen $0 $FolderPrefix
   StrCpy $1 $R9 "" $0
-  Push "$INSTDIR\${FILE_LIST}"
+  Push $InstalledList
   Push $1
   Call IsListed
   Pop $2
@@ -179,9 +193,28 @@ Function RemoveEmptyFolder
   Push ""
 FunctionEnd
 
+; Writes the first release's file list into $PLUGINSDIR, one name a line.
+Function WriteFirstReleaseList
+  InitPluginsDir
+  FileOpen $0 "$PLUGINSDIR\${FIRST_RELEASE_LIST}" w
+  StrCpy $1 "${FIRST_RELEASE_FILES}"
+  ${Do}
+    ${StrStr} $2 $1 "|"
+    ${IfThen} $2 == "" ${|} ${ExitDo} ${|}
+    StrLen $3 $2
+    StrLen $4 $1
+    IntOp $4 $4 - $3
+    StrCpy $3 $1 $4
+    FileWrite $0 "$3$\r$\n"
+    StrCpy $1 $2 "" 1
+  ${Loop}
+  FileClose $0
+FunctionEnd
+
 Function .onInit
   SetRegView 64
   SetShellVarContext all
+  Call WriteFirstReleaseList
   ${IfNot} ${RunningX64}
     MessageBox MB_ICONSTOP "QmLaser 需要 64 位元的 Windows。" /SD IDOK
     Abort
@@ -211,7 +244,14 @@ Section "QmLaser"
   InitPluginsDir
   SetOutPath "$PLUGINSDIR"
   File "/oname=${FILE_LIST}" "${SHOP_FOLDER}-files.txt"
-  ${If} ${FileExists} "$INSTDIR\${FILE_LIST}"
+  ; The folder was found empty or an earlier install (CheckInstallFolder).
+  ${If} ${FileExists} "$INSTDIR\*.*"
+    ; The first release put its Start menu entry in the installing user's menu.
+    ${If} $InstalledList == "$PLUGINSDIR\${FIRST_RELEASE_LIST}"
+      SetShellVarContext current
+      Delete "$SMPROGRAMS\QmLaser.lnk"
+      SetShellVarContext all
+    ${EndIf}
     ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" RemoveStaleFile
     ${Locate} "$INSTDIR" "/L=DE /M=*.* /G=1" RemoveEmptyFolder
     SetDetailsPrint both

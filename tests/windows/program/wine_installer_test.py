@@ -132,6 +132,8 @@ class Installer(unittest.TestCase):
             ("an install holding a file that its list lacks", r"/S /D=C:\Program Files\Older",
              "Program Files/Older", {FILE_LIST: b"QmLaser.exe\r\nQmLaser-files.txt\r\n", "QmLaser.exe": b"MZ old",
                                      "notes.txt": b"the operator's notes"}),
+            ("another program's Qt beside an uninstaller of its own", r"/S /D=C:\Program Files\Qt Tool",
+             "Program Files/Qt Tool", {"Qt6Core.dll": b"MZ another Qt", "Uninstall.exe": b"MZ another uninstaller"}),
             ("a file, not a folder", r"/S /D=C:\Shop\orders.csv", "Shop", shop_files),
             ("Program Files itself", r"/S /D=C:\Program Files", None, {}),
             ("the drive", "/S /D=C:\\", None, {}),
@@ -149,8 +151,12 @@ class Installer(unittest.TestCase):
                 if folder:
                     self.assertEqual(files_of(self.drive_c / folder), files)
                 self.assertEqual(sorted(os.listdir(self.drive_c / "Program Files")), top_level)
-                self.assertFalse(list(self.drive_c.rglob("Uninstall.exe")))
+                planted = self.drive_c / folder if folder else None
+                self.assertFalse([p for p in self.drive_c.rglob("Uninstall.exe")
+                                  if planted is None or planted not in p.parents])
                 self.assert_nothing_installed()
+                if planted:
+                    shutil.rmtree(planted)
 
     def test_2_the_directory_page_refuses_such_a_folder_with_a_message(self):
         shutil.rmtree(self.drive_c / "Shop", ignore_errors=True)
@@ -220,6 +226,22 @@ class Installer(unittest.TestCase):
         self.assertFalse((self.installed / "oldplugins").exists())
         self.assert_operators_things_kept()
 
+        self.uninstall()
+        self.assert_nothing_installed()
+        self.assert_operators_things_kept()
+
+    def test_5_the_first_release_without_a_file_list_is_upgraded(self):
+        # The first release's installer wrote its files, its uninstaller and
+        # a Start menu entry for the installing user, and no file list.
+        shutil.rmtree(self.installed, ignore_errors=True)
+        plant(self.installed, {**{name: b"MZ first release" for name in self.shop}, "Uninstall.exe": b"MZ first"})
+        user = next(p for p in (self.drive_c / "users").iterdir() if p.name.lower() != "public")
+        users_menu = user / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+        users_menu.mkdir(parents=True, exist_ok=True)
+        (users_menu / "QmLaser.lnk").write_bytes(b"the first release's link")
+        self.assertEqual(self.run_installer(Config.installer, "/S"), 0)
+        self.assert_installed_as_shipped(self.installed)
+        self.assertEqual([p for p in self.drive_c.rglob("QmLaser.lnk")], [self.all_users_link])
         self.uninstall()
         self.assert_nothing_installed()
         self.assert_operators_things_kept()
