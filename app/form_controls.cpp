@@ -126,10 +126,9 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
-    // 12 px either side of a caption together, narrowed where the system's
-    // face draws the captions wider (Windows' fallback for the design's face
-    // is a pixel wider a character), so that every tab fits the page
-    // control's width.
+    // 12 px around a caption, narrowed where the system's face draws the
+    // captions wider (the face Windows falls back to for 新細明體 is a pixel
+    // wider a character), so that every tab fits the page control's width.
     static int tabPadding(const QTabBar *bar)
     {
         constexpr int kTabPadding = 12;
