@@ -47,7 +47,13 @@ done
 
 # Everything below runs in a private mount namespace: the mounts of the run
 # vanish with its last process, even when the run is killed.
+# Inside a plain chroot, whose root is not a mount point, there is none to
+# make: the test says so and is skipped there.
 if [ -z "${QM_PACKAGE_TEST_UNSHARED:-}" ]; then
+  if ! refusal=$(unshare --mount --propagation private -- true 2>&1); then
+    echo "SKIPPED: no private mount namespace can be made here ($refusal); the root folder is not a mount point, as in a plain chroot"
+    exit 77
+  fi
   QM_PACKAGE_TEST_UNSHARED=1 exec unshare --mount --propagation private -- "$0" "$@"
 fi
 
