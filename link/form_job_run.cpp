@@ -107,9 +107,10 @@ qm::link::StreamResult notSent(std::size_t total, std::string reason, qm::link::
             .reason = std::move(reason), .bodySent = 0, .portOpening = std::move(portOpening)};
 }
 
+// "已送出 M 位元組中的 N", in the words the resume messages use.
 QString bytesSentText(std::size_t sent, std::size_t total)
 {
-    return QString::fromUtf8("已送出 %1 位元組中的 %2").arg(total).arg(sent);
+    return qm::jobs::howFarText(qint64(sent), qint64(total), -1, 0);
 }
 
 }  // namespace
