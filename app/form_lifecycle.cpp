@@ -20,6 +20,7 @@ TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
     buildControls();
     connectHandlers();
     moveCursor = moveBuffer;
+    jobJournal.setFormerFile(qm::jobs::formerJournalPath());
 
     Memo1->hide();
     Image1->show();
@@ -112,8 +113,11 @@ void TQmLaserForm1::removeStaleArrivals()
 {
     // Arrivals that nothing handled before the program started are discarded,
     // not imported; but the image of a seal whose job did not end whole goes
-    // into the queue, or stays where it is.
-    const QStringList kept = queueArrivalsOfUnfinishedJob();
+    // into the queue, or stays where it is. Without the journal any arrival
+    // may be such a seal: then none goes.
+    if (!readJournalAtStart())
+        return;
+    const QStringList kept = queueArrivalsOfOpenJobs();
     const auto removeUnlessKept = [&kept](const QString &path, QString *error) {
         return kept.contains(path) || qm::panel::removeFile(path, error);
     };

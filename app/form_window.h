@@ -308,25 +308,38 @@ public:
     // ------------------------------------------------------------------
     QPushButton *ResumeButton = nullptr;  // "續刻": where Stop shows during a job
     qm::jobs::JobJournal jobJournal{qm::jobs::defaultJournalPath()};
-    std::optional<qm::jobs::JournalJob> lastJournalJob;  // the journal's last job, as last read
+    // The journal's jobs that did not end whole (qm::jobs::openJobs), as
+    // last read: each can go on while its seal image is there.
+    std::vector<qm::jobs::JournalJob> openJournalJobs;
     bool journalFailureShown = false;  // a journal that cannot be written is shown once a run
 
     void buildResumeButton();    // from buildViewSwitch
     void connectResumeButton();  // from connectViewSwitch
     // Offers 續刻 in manual mode when the selected seal image or the demo
-    // seal can go on from the journal's last job.
+    // seal can go on from one of the open jobs.
     void updateResumeOffer();
     void ResumeButtonClick();
     // A journal write that failed: logged, and shown once a run.
     void reportJournalFailure();
-    // Start-up: the arrivals that hold the seal of the journal's last job,
-    // if it did not end whole, go into the queue; gives those that could
-    // not and must stay where they are.
-    QStringList queueArrivalsOfUnfinishedJob();
-    // Start-up: a job the program did not see to its end is told in the log
-    // and one box, and automatic mode is switched off; the journal then
+    // Start-up: reads the journal. Gives false, having told the operator and
+    // switched to manual mode, when it cannot be read: then no arrival may
+    // be swept, since any of them may be a seal cut short.
+    bool readJournalAtStart();
+    // Start-up: the arrivals that hold the seal of an open job go into the
+    // queue; gives those that could not and must stay where they are.
+    QStringList queueArrivalsOfOpenJobs();
+    // Start-up: each job the program did not see to its end is told in the
+    // log and one box, and automatic mode is switched off; the journal then
     // records that it was cut short.
     void reportJobCutShort();
+    // A seal image moved into the queue under its queue name, or the first
+    // free queue name when that is taken, so that the operator sees it and
+    // no start-up sweep takes it. Gives the queue file, or empty with `error`.
+    QString moveIntoQueue(const QString &path, const QString &queueName, QString *error);
+    // Deletes the file of a seal that was engraved whole; one that cannot be
+    // deleted is renamed out of the queue and the input patterns and the
+    // operator is told, so that it is not engraved again.
+    void removeEngravedFile(const QString &path);
 
     void drawDemoSeal();
     void chooseSealSize(int size);

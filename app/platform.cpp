@@ -18,6 +18,10 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -81,6 +85,22 @@ QString mapFixedPath(const QString &windowsPath)
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
     return root + rest;
+}
+
+QString pcDataFolder()
+{
+#ifdef Q_OS_WIN
+    PWSTR folder = nullptr;
+    QString programData;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder)))
+        programData = QDir::fromNativeSeparators(QString::fromWCharArray(folder));
+    ::CoTaskMemFree(folder);
+    if (programData.isEmpty())
+        programData = mapFixedPath(QStringLiteral("C:\\ProgramData"));
+    return programData + QStringLiteral("/Velquist/QmLaser");
+#else
+    return mapFixedPath(QStringLiteral("C:\\ProgramData\\Velquist\\QmLaser"));
+#endif
 }
 
 QString serialDeviceName(const QString &portText)

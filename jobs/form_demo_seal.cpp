@@ -1,6 +1,8 @@
 // The built-in demo seal: choosing its size, the preview, and engraving it.
 #include "app/form_window.h"
 
+#include <QScopedValueRollback>
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -38,6 +40,9 @@ void TQmLaserForm1::Button1Click()
 {
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
+    // A message box inside the job runs the event loop: no queue tick may
+    // start a job of its own meanwhile.
+    const QScopedValueRollback<int> busy(queueBusy, 1);
     if (!encoderReady("展示印章雕刻")) {
         qm::app::showError(this, QString::fromUtf8("無法雕刻展示印章：%1。").arg(qm::jobs::encoderMissingText()));
         return;

@@ -1,6 +1,8 @@
 // The light-spot test pattern.
 #include "app/form_window.h"
 
+#include <QScopedValueRollback>
+
 #include "app/form_platform.h"
 #include "jobs/light_spot_grid.h"
 #include "jobs/job_encoding.h"
@@ -9,6 +11,9 @@ void TQmLaserForm1::Button5Click()
 {
     if (jobRunning)
         return;  // one job at a time; its controls are disabled meanwhile
+    // A message box inside the job runs the event loop: no queue tick may
+    // start a job of its own meanwhile.
+    const QScopedValueRollback<int> busy(queueBusy, 1);
     if (!qm::jobs::isUsableTestPitch(testPitch)) {
         qm::app::showError(this, qm::jobs::testPitchRefusal(testPitch));
         return;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -45,27 +46,39 @@ QString subjectOf(const SealOnOffer &seal)
     return seal.kind == JobKind::DemoSeal ? QString::fromUtf8("展示印章") : shown(seal.path);
 }
 
-// The selected seal image (its start button shows) or the demo seal, when
-// the journal's last job can go on with it.
-std::optional<SealOnOffer> resumableSeal(const TQmLaserForm1 &form)
+// The seal that the shown start button would engrave: the selected seal
+// image, or the demo seal.
+std::optional<SealOnOffer> sealOnOffer(const TQmLaserForm1 &form)
 {
-    if (!form.lastJournalJob)
-        return std::nullopt;
-    const JournalJob &last = *form.lastJournalJob;
-    // Whether the journal's job could go on at all, before a file is read.
-    if (!qm::jobs::canResume(last, last.start.kind, last.start.sealSha256))
-        return std::nullopt;
+    if (!form.Button4->isHidden() && !form.currentFile.isEmpty())
+        return SealOnOffer{JobKind::SealImage, form.currentFile, qm::jobs::fileSha256(form.currentFile)};
+    if (!form.Button1->isHidden())
+        return SealOnOffer{JobKind::DemoSeal, QString(), qm::jobs::imageSha256(qm::jobs::demoSealBitmap())};
+    return std::nullopt;
+}
+
+// The seal on offer and the open job it can go on with.
+struct ResumableSeal {
     SealOnOffer seal;
-    if (!form.Button4->isHidden() && !form.currentFile.isEmpty() && last.start.kind == JobKind::SealImage) {
-        seal = {JobKind::SealImage, form.currentFile, qm::jobs::fileSha256(form.currentFile)};
-    } else if (!form.Button1->isHidden() && last.start.kind == JobKind::DemoSeal) {
-        seal = {JobKind::DemoSeal, QString(), qm::jobs::imageSha256(qm::jobs::demoSealBitmap())};
-    } else {
+    JournalJob job;
+};
+
+std::optional<ResumableSeal> resumableSeal(const TQmLaserForm1 &form)
+{
+    // Whether any open job could go on at all, before a file is read.
+    const auto &open = form.openJournalJobs;
+    if (std::none_of(open.begin(), open.end(), [](const JournalJob &job) {
+            return qm::jobs::canResume(job, job.start.kind, job.start.sealSha256);
+        }))
         return std::nullopt;
-    }
-    if (!qm::jobs::canResume(last, seal.kind, seal.content))
+    const std::optional<SealOnOffer> seal = sealOnOffer(form);
+    if (!seal)
         return std::nullopt;
-    return seal;
+    // The newest job of the seal's content; openJobs keeps one a content.
+    for (auto job = open.rbegin(); job != open.rend(); ++job)
+        if (qm::jobs::canResume(*job, seal->kind, seal->content))
+            return ResumableSeal{*seal, *job};
+    return std::nullopt;
 }
 
 // The whole raster job of the seal as it would be built now, or why not.
@@ -77,6 +90,10 @@ qm::jobs::RasterJob rasterJobOf(const SealOnOffer &seal, const TQmLaserForm1 &fo
     qm::jobs::SealImage image = qm::jobs::loadSealImage(seal.path);
     if (!image.ok()) {
         refusal = image.error;
+        return {};
+    }
+    if (image.sha256 != seal.content) {
+        refusal = QString::fromUtf8("印章圖檔在選取後被改寫，內容已與中斷的雕刻不同");
         return {};
     }
     qm::jobs::RasterJob raster = qm::jobs::sealImageJob(image.bits, image.header, settings,
@@ -118,6 +135,7 @@ struct ResumePlan {
     qm::jobs::ResumeQuestion question;
     QString refusal;     // for the operator; empty when the job can go on
     QString refusalLog;  // the same for the log
+    QString wholeJobSha256;  // the whole job's bytes as built now
 };
 
 ResumePlan refused(QString log, QString reason)
@@ -166,6 +184,14 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm:
         return refused(
             QString::fromUtf8("現在的雕刻有 %1 位元組，中斷的雕刻有 %2 位元組").arg(bytesNow).arg(bytesThen),
             QString::fromUtf8("現在的雕刻與中斷的雕刻不同（%1 位元組，當時 %2 位元組）。").arg(bytesNow).arg(bytesThen));
+    // The same settings and size may still build other bytes (another
+    // encoder library, another build of the program): every byte must be
+    // as it was. Jobs journalled before the digest was kept go by their size.
+    plan.wholeJobSha256 = qm::jobs::jobBytesSha256(bytes);
+    if (!last.start.jobSha256.isEmpty() && plan.wholeJobSha256 != last.start.jobSha256)
+        return refused(QString::fromUtf8("雕刻的位元組與中斷的雕刻不同（SHA-256 %1，當時 %2）")
+                           .arg(plan.wholeJobSha256.left(16), last.start.jobSha256.left(16)),
+                       QString::fromUtf8("現在的雕刻內容與中斷的雕刻不同：雕刻的位元組與當時不一樣。"));
 
     // The burn preview of the whole job, on which the question shows the
     // rows already sent apart.
@@ -221,12 +247,13 @@ void TQmLaserForm1::ResumeButtonClick()
     // A message box inside the job runs the event loop: no queue tick may
     // start a second job meanwhile.
     const QScopedValueRollback<int> busy(queueBusy, 1);
-    const std::optional<SealOnOffer> seal = resumableSeal(*this);
-    if (!seal) {
+    const std::optional<ResumableSeal> offer = resumableSeal(*this);
+    if (!offer) {
         updateResumeOffer();
         return;
     }
-    const JournalJob last = *lastJournalJob;
+    const SealOnOffer *seal = &offer->seal;
+    const JournalJob &last = offer->job;
     const qm::jobs::JobSettings settings = jobSettings();
     ResumePlan plan = planResume(*seal, last, settings, *this);
     if (!plan.refusal.isEmpty()) {
@@ -244,6 +271,7 @@ void TQmLaserForm1::ResumeButtonClick()
     about.start.sealFile = seal->path;
     about.start.sealSha256 = seal->content;
     about.start.continuesJob = last.id;
+    about.start.jobSha256 = plan.wholeJobSha256;
     addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
                .arg(about.start.totalRows)
@@ -258,31 +286,48 @@ void TQmLaserForm1::ResumeButtonClick()
     if (seal->kind == JobKind::DemoSeal)
         return;
     // The seal is whole now: its image goes as after a whole job.
-    QFile::remove(seal->path);
+    removeEngravedFile(seal->path);
     if (currentFile == seal->path)
         currentFile.clear();
     FormActivate();
 }
 
-QStringList TQmLaserForm1::queueArrivalsOfUnfinishedJob()
+bool TQmLaserForm1::readJournalAtStart()
 {
-    const qm::jobs::JournalState journal = qm::jobs::readJournal(jobJournal.filePath());
-    if (!journal.error.isEmpty())
-        addLog(journal.error);
-    lastJournalJob = journal.lastJob;
+    const qm::jobs::JournalState journal = jobJournal.read();
+    if (journal.error.isEmpty()) {
+        openJournalJobs = qm::jobs::openJobs(journal);
+        return true;
+    }
+    openJournalJobs.clear();
+    addLog(journal.error);
+    const bool switchedOff = switchToManualMode();
+    QString text = QString::fromUtf8("%1\n為了不遺失未完成雕刻的印章圖檔，輸入資料夾中的檔案都保留，沒有刪除。")
+                       .arg(journal.error);
+    if (switchedOff)
+        text += QString::fromUtf8("\n已切換為手動模式，請先檢查夾具上的印章。");
+    qm::app::showError(this, text);
+    return false;
+}
+
+QStringList TQmLaserForm1::queueArrivalsOfOpenJobs()
+{
+    QStringList contents;
+    for (const JournalJob &job : openJournalJobs)
+        if (job.start.kind == JobKind::SealImage)
+            contents << job.start.sealSha256;
     QStringList keptInPlace;
-    if (!lastJournalJob || lastJournalJob->endedWhole() || lastJournalJob->start.kind != JobKind::SealImage ||
-        lastJournalJob->start.sealSha256.isEmpty())
+    if (contents.isEmpty())
         return keptInPlace;
     const QDir folder(qm::app::mapFixedPath(qm::panel::kArrivalFolder));
     for (const QString &name : qm::panel::findPlainFiles(folder.path(), qm::panel::kArrivalPattern)) {
         const QString path = folder.filePath(name);
-        if (qm::jobs::fileSha256(path) != lastJournalJob->start.sealSha256)
+        if (!contents.contains(qm::jobs::fileSha256(path)))
             continue;
         // As the next tick of manual mode would take it in.
-        const QString queued = folder.filePath(qm::panel::queueNameForArrival(name));
         QString error;
-        if (qm::panel::moveWithoutOverwrite(path, queued, &error)) {
+        const QString queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name), &error);
+        if (!queued.isEmpty()) {
             addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(shown(queued)));
         } else {
             keptInPlace << path;
@@ -294,8 +339,10 @@ QStringList TQmLaserForm1::queueArrivalsOfUnfinishedJob()
 
 void TQmLaserForm1::reportJobCutShort()
 {
-    if (lastJournalJob && lastJournalJob->unfinished()) {
-        const JournalJob job = *lastJournalJob;
+    const qm::jobs::JournalState journal = jobJournal.read();
+    for (const JournalJob &job : journal.jobs) {
+        if (!job.unfinished())
+            continue;
         const QString fileNow = sealFileNow(job);
         addLog(qm::jobs::cutShortLogLine(job, fileNow));
         // Nothing new may be carved onto the half-carved blank before the
@@ -304,7 +351,8 @@ void TQmLaserForm1::reportJobCutShort()
         qm::app::showError(this, qm::jobs::cutShortBoxText(job, fileNow, switchedOff));
         if (!jobJournal.endCutShort(job))
             reportJournalFailure();
-        lastJournalJob = qm::jobs::readJournal(jobJournal.filePath()).lastJob;
     }
+    if (journal.error.isEmpty())
+        openJournalJobs = qm::jobs::openJobs(jobJournal.read());
     updateResumeOffer();
 }

@@ -61,8 +61,8 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     if (!plan.note.isEmpty())
         addLog(plan.note);
     // The content the journal knows the seal by, whatever the file is called
-    // when the job goes on.
-    const QString content = qm::jobs::fileSha256(path);
+    // when the job goes on: that of the bytes this job was read from.
+    const QString content = image.sha256;
     // The seal's bits and the grade map live while the records are built, and
     // are freed before the job streams.
     qm::jobs::JournalledJob about =
@@ -134,7 +134,7 @@ void TQmLaserForm1::Button4Click()
     if (outcome == SealJobOutcome::Refused || outcome == SealJobOutcome::Unfinished)
         return;  // the operator's file stays for another try
     if (!currentFile.isEmpty())
-        QFile::remove(currentFile);
+        removeEngravedFile(currentFile);
     currentFile.clear();
     FormActivate();
 }

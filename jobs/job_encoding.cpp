@@ -1,5 +1,7 @@
 #include "jobs/job_encoding.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 #include "link/move_records.h"
@@ -53,6 +55,14 @@ std::vector<uint8_t> inOnePiece(link::JobBytes job)
     std::vector<uint8_t> bytes = std::move(job.body);
     bytes.insert(bytes.end(), job.tail.begin(), job.tail.end());
     return bytes;
+}
+
+QString jobBytesSha256(const link::JobBytes &job)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const std::vector<uint8_t> *part : {&job.body, &job.tail})
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(part->data()), qsizetype(part->size())));
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace qm::jobs

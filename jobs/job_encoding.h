@@ -43,4 +43,8 @@ std::vector<std::span<const MoveRecord>> recordChunks(std::span<const MoveRecord
 // The body followed by the tail, as the wire carries them.
 std::vector<uint8_t> inOnePiece(link::JobBytes job);
 
+// Hex SHA-256 of a job's bytes as the wire carries them: what the journal
+// knows a job by, so that a job goes on only while it is built the same.
+QString jobBytesSha256(const link::JobBytes &job);
+
 }  // namespace qm::jobs

@@ -4,14 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
+
+#include "app/platform.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -143,7 +147,47 @@ std::optional<JournalJob> startedJob(const Record &record)
     job.start.totalRows = totalRows.toInt();
     job.start.firstRow = firstRow.toInt();
     job.start.continuesJob = fields[QLatin1String("continues")].toString();
+    job.start.jobSha256 = fields[QLatin1String("jobSha256")].toString();
     return job;
+}
+
+QJsonObject startRecord(const QString &id, const QString &time, const JobStart &job)
+{
+    QJsonObject record{
+        {QStringLiteral("type"), QStringLiteral("start")},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("time"), time},
+        {QStringLiteral("kind"), nameOf(kKindNames, job.kind)},
+        {QStringLiteral("sealFile"), job.sealFile},
+        {QStringLiteral("sealSha256"), job.sealSha256},
+        {QStringLiteral("settings"), job.settings},
+        {QStringLiteral("originX"), job.originXmm},
+        {QStringLiteral("originY"), job.originYmm},
+        {QStringLiteral("totalBytes"), job.totalBytes},
+        {QStringLiteral("totalRows"), job.totalRows},
+        {QStringLiteral("jobSha256"), job.jobSha256},
+    };
+    if (job.firstRow != 0 || !job.continuesJob.isEmpty()) {
+        record.insert(QStringLiteral("firstRow"), job.firstRow);
+        record.insert(QStringLiteral("continues"), job.continuesJob);
+    }
+    return record;
+}
+
+// A progress record, or with an outcome an end record.
+QJsonObject reachRecord(const QString &id, const QString &time, std::optional<JobOutcome> outcome,
+                        const QString &failureReason, qint64 bytesHanded, int row)
+{
+    QJsonObject record{{QStringLiteral("type"), outcome ? QStringLiteral("end") : QStringLiteral("progress")},
+                       {QStringLiteral("id"), id},
+                       {QStringLiteral("time"), time},
+                       {QStringLiteral("bytesHanded"), bytesHanded},
+                       {QStringLiteral("row"), row}};
+    if (outcome)
+        record.insert(QStringLiteral("outcome"), nameOf(kOutcomeNames, *outcome));
+    if (outcome == JobOutcome::Failed)
+        record.insert(QStringLiteral("reason"), failureReason);
+    return record;
 }
 
 struct Reach {
@@ -161,16 +205,31 @@ std::optional<Reach> reachOf(const QJsonObject &fields)
     return Reach{bytes.toInteger(), row.toInt()};
 }
 
-// Applies one record to the last job; false when the record has no known form.
-// Progress and end records of earlier jobs, or after the job's end, change
-// nothing.
-bool applyRecord(const Record &record, std::optional<JournalJob> &lastJob)
+// The jobs read so far, and where each id stands among them.
+struct Reading {
+    JournalState state;
+    QHash<QString, std::size_t> indexOf;
+};
+
+// Applies one record to its job; false when the record has no known form.
+// Progress and end records of a job that ended, or whose start is not in
+// the journal, change nothing. A start record of a job already read (taken
+// over into a new file) begins that job again where it stood.
+bool applyRecord(const Record &record, Reading &reading)
 {
+    std::vector<JournalJob> &jobs = reading.state.jobs;
     if (record.type == QLatin1String("start")) {
         std::optional<JournalJob> job = startedJob(record);
-        if (job)
-            lastJob = std::move(job);
-        return job.has_value();
+        if (!job)
+            return false;
+        const auto known = reading.indexOf.constFind(job->id);
+        if (known != reading.indexOf.constEnd()) {
+            jobs[*known] = std::move(*job);
+        } else {
+            reading.indexOf.insert(job->id, jobs.size());
+            jobs.push_back(std::move(*job));
+        }
+        return true;
     }
     const bool isEnd = record.type == QLatin1String("end");
     if (!isEnd && record.type != QLatin1String("progress"))
@@ -180,48 +239,103 @@ bool applyRecord(const Record &record, std::optional<JournalJob> &lastJob)
         isEnd ? valueNamed(kOutcomeNames, record.fields[QLatin1String("outcome")].toString()) : std::nullopt;
     if (!reach || (isEnd && !outcome))
         return false;
-    if (lastJob && lastJob->id == record.id && lastJob->unfinished()) {
-        lastJob->bytesHanded = reach->bytesHanded;
-        lastJob->row = reach->row;
-        if (isEnd) {
-            lastJob->outcome = outcome;
-            lastJob->failureReason = record.fields[QLatin1String("reason")].toString();
-        }
+    const auto known = reading.indexOf.constFind(record.id);
+    if (known == reading.indexOf.constEnd() || !jobs[*known].unfinished())
+        return true;
+    JournalJob &job = jobs[*known];
+    job.bytesHanded = reach->bytesHanded;
+    job.row = reach->row;
+    if (isEnd) {
+        job.outcome = outcome;
+        job.failureReason = record.fields[QLatin1String("reason")].toString();
     }
     return true;
+}
+
+void parseInto(Reading &reading, const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    // The piece after the last "\n": empty, or a record whose end never
+    // reached the file.
+    if (!lines.takeLast().isEmpty())
+        ++reading.state.skippedLines;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const std::optional<Record> record = recordOf(line);
+        if (!record || !applyRecord(*record, reading))
+            ++reading.state.skippedLines;
+    }
+}
+
+JournalState finished(Reading &reading)
+{
+    JournalState state = std::move(reading.state);
+    if (!state.jobs.empty())
+        state.lastJob = state.jobs.back();
+    return state;
+}
+
+// Whether a job changed anything of its seal: one stopped or failed before
+// its first byte was handed on did not.
+bool leftItsMark(const JournalJob &job)
+{
+    const bool endedEarly = job.outcome == JobOutcome::StoppedByOperator || job.outcome == JobOutcome::Failed;
+    return !(endedEarly && job.bytesHanded <= 0);
 }
 
 }  // namespace
 
 JournalState parseJournal(const QByteArray &bytes)
 {
-    JournalState state;
-    QList<QByteArray> lines = bytes.split('\n');
-    // The piece after the last "\n": empty, or a record whose end never
-    // reached the file.
-    if (!lines.takeLast().isEmpty())
-        ++state.skippedLines;
-    for (const QByteArray &line : std::as_const(lines)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const std::optional<Record> record = recordOf(line);
-        if (!record || !applyRecord(*record, state.lastJob))
-            ++state.skippedLines;
-    }
-    return state;
+    Reading reading;
+    parseInto(reading, bytes);
+    return finished(reading);
 }
 
-JournalState readJournal(const QString &filePath)
+JournalState readJournal(const QString &filePath, const QStringList &formerFiles)
 {
-    QFile file(filePath);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        JournalState state;
-        state.error = QString::fromUtf8("無法讀取雕刻記錄 %1：%2").arg(filePath, file.errorString());
-        return state;
+    Reading reading;
+    QStringList files;
+    for (const QString &former : formerFiles)
+        files << former + QStringLiteral(".1") << former;
+    files << filePath + QStringLiteral(".1") << filePath;
+    for (const QString &path : std::as_const(files)) {
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            JournalState state;
+            state.error = QString::fromUtf8("無法讀取雕刻記錄 %1：%2").arg(path, file.errorString());
+            return state;
+        }
+        parseInto(reading, file.readAll());
+        if (file.error() != QFileDevice::NoError) {
+            JournalState state;
+            state.error = QString::fromUtf8("無法讀取雕刻記錄 %1：%2").arg(path, file.errorString());
+            return state;
+        }
     }
-    return parseJournal(file.readAll());
+    return finished(reading);
+}
+
+std::vector<JournalJob> openJobs(const JournalState &journal)
+{
+    // The newest job that left its mark on each seal content, in journal order.
+    QHash<QString, std::size_t> newestOf;
+    for (std::size_t i = 0; i < journal.jobs.size(); ++i) {
+        const JournalJob &job = journal.jobs[i];
+        if (job.start.sealSha256.isEmpty() || job.start.kind == JobKind::LightSpotTest || !leftItsMark(job))
+            continue;
+        newestOf.insert(nameOf(kKindNames, job.start.kind) + QLatin1Char(':') + job.start.sealSha256, i);
+    }
+    std::vector<std::size_t> newest(newestOf.cbegin(), newestOf.cend());
+    std::sort(newest.begin(), newest.end());
+    std::vector<JournalJob> open;
+    for (std::size_t i : newest)
+        if (!journal.jobs[i].endedWhole())
+            open.push_back(journal.jobs[i]);
+    return open;
 }
 
 JobJournal::JobJournal(QString filePath, qint64 rotateAtBytes)
@@ -229,32 +343,22 @@ JobJournal::JobJournal(QString filePath, qint64 rotateAtBytes)
 {
 }
 
+JournalState JobJournal::read() const
+{
+    return readJournal(filePath_, formerFile_.isEmpty() ? QStringList() : QStringList{formerFile_});
+}
+
 bool JobJournal::start(const JobStart &job)
 {
     error_.clear();
-    jobId_ = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+    jobId_.clear();
     const bool rotated = rotateIfFull();
     const QString rotationError = error_;
-
-    QJsonObject record{
-        {QStringLiteral("type"), QStringLiteral("start")},
-        {QStringLiteral("id"), jobId_},
-        {QStringLiteral("time"), utcNow()},
-        {QStringLiteral("kind"), nameOf(kKindNames, job.kind)},
-        {QStringLiteral("sealFile"), job.sealFile},
-        {QStringLiteral("sealSha256"), job.sealSha256},
-        {QStringLiteral("settings"), job.settings},
-        {QStringLiteral("originX"), job.originXmm},
-        {QStringLiteral("originY"), job.originYmm},
-        {QStringLiteral("totalBytes"), job.totalBytes},
-        {QStringLiteral("totalRows"), job.totalRows},
-    };
-    if (job.firstRow != 0 || !job.continuesJob.isEmpty()) {
-        record.insert(QStringLiteral("firstRow"), job.firstRow);
-        record.insert(QStringLiteral("continues"), job.continuesJob);
-    }
-    if (!append(record, Durability::Disk))
+    const QString id =
+        QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+    if (!append(startRecord(id, utcNow(), job), Durability::Disk))
         return false;
+    jobId_ = id;
     error_ = rotationError;
     return rotated;
 }
@@ -266,12 +370,7 @@ bool JobJournal::progress(qint64 bytesHanded, int row)
         error_ = QString::fromUtf8("雕刻記錄 %1 中沒有進行中的雕刻").arg(filePath_);
         return false;
     }
-    return append({{QStringLiteral("type"), QStringLiteral("progress")},
-                   {QStringLiteral("id"), jobId_},
-                   {QStringLiteral("time"), utcNow()},
-                   {QStringLiteral("bytesHanded"), bytesHanded},
-                   {QStringLiteral("row"), row}},
-                  Durability::System);
+    return append(reachRecord(jobId_, utcNow(), std::nullopt, {}, bytesHanded, row), Durability::System);
 }
 
 bool JobJournal::end(JobOutcome outcome, const QString &failureReason, qint64 bytesHanded, int row)
@@ -281,15 +380,7 @@ bool JobJournal::end(JobOutcome outcome, const QString &failureReason, qint64 by
         error_ = QString::fromUtf8("雕刻記錄 %1 中沒有進行中的雕刻").arg(filePath_);
         return false;
     }
-    QJsonObject record{{QStringLiteral("type"), QStringLiteral("end")},
-                       {QStringLiteral("id"), jobId_},
-                       {QStringLiteral("time"), utcNow()},
-                       {QStringLiteral("outcome"), nameOf(kOutcomeNames, outcome)},
-                       {QStringLiteral("bytesHanded"), bytesHanded},
-                       {QStringLiteral("row"), row}};
-    if (outcome == JobOutcome::Failed)
-        record.insert(QStringLiteral("reason"), failureReason);
-    const bool written = append(record, Durability::Disk);
+    const bool written = append(reachRecord(jobId_, utcNow(), outcome, failureReason, bytesHanded, row), Durability::Disk);
     jobId_.clear();
     return written;
 }
@@ -301,12 +392,7 @@ bool JobJournal::endCutShort(const JournalJob &job)
         error_ = QString::fromUtf8("雕刻記錄 %1 中已有進行中的雕刻").arg(filePath_);
         return false;
     }
-    return append({{QStringLiteral("type"), QStringLiteral("end")},
-                   {QStringLiteral("id"), job.id},
-                   {QStringLiteral("time"), utcNow()},
-                   {QStringLiteral("outcome"), nameOf(kOutcomeNames, JobOutcome::CutShort)},
-                   {QStringLiteral("bytesHanded"), job.bytesHanded},
-                   {QStringLiteral("row"), job.row}},
+    return append(reachRecord(job.id, utcNow(), JobOutcome::CutShort, {}, job.bytesHanded, job.row),
                   Durability::Disk);
 }
 
@@ -315,6 +401,13 @@ bool JobJournal::rotateIfFull()
     const QFileInfo info(filePath_);
     if (rotateAtBytes_ <= 0 || !info.exists() || info.size() < rotateAtBytes_)
         return true;
+    // Read before anything moves: a journal that cannot be read is not set
+    // aside, so that the older file's open jobs are not lost with it.
+    const JournalState whole = read();
+    if (!whole.error.isEmpty()) {
+        error_ = whole.error;
+        return false;
+    }
     const QString older = filePath_ + QStringLiteral(".1");
     QFile olderFile(older);
     if (olderFile.exists() && !olderFile.remove()) {
@@ -326,10 +419,35 @@ bool JobJournal::rotateIfFull()
         error_ = QString::fromUtf8("無法將雕刻記錄 %1 改名為 %2：%3").arg(filePath_, older, current.errorString());
         return false;
     }
-    return true;
+    return carryOpenJobs(whole);
+}
+
+bool JobJournal::carryOpenJobs(const JournalState &setAside)
+{
+    std::vector<JournalJob> open = openJobs(setAside);
+    // A job cut short that no start has told of yet is carried too.
+    for (const JournalJob &job : setAside.jobs)
+        if (job.unfinished() && (job.start.sealSha256.isEmpty() || job.start.kind == JobKind::LightSpotTest))
+            open.push_back(job);
+    const std::size_t skipped = open.size() > std::size_t(kCarriedJobs) ? open.size() - kCarriedJobs : 0;
+    QByteArray bytes;
+    for (std::size_t i = skipped; i < open.size(); ++i) {
+        const JournalJob &job = open[i];
+        const QJsonObject records[] = {
+            startRecord(job.id, job.startedAt.toString(Qt::ISODateWithMs), job.start),
+            reachRecord(job.id, utcNow(), job.outcome, job.failureReason, job.bytesHanded, job.row)};
+        for (const QJsonObject &record : records)
+            bytes += QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return bytes.isEmpty() || appendBytes(bytes, Durability::Disk);
 }
 
 bool JobJournal::append(const QJsonObject &record, Durability durability)
+{
+    return appendBytes(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durability);
+}
+
+bool JobJournal::appendBytes(const QByteArray &records, Durability durability)
 {
     const QFileInfo info(filePath_);
     const QString folder = info.absolutePath();
@@ -338,9 +456,7 @@ bool JobJournal::append(const QJsonObject &record, Durability durability)
         return false;
     }
     const bool isNew = !info.exists();
-    QByteArray bytes = endsInTornLine(filePath_, info.size()) ? QByteArray("\n") : QByteArray();
-    bytes += QJsonDocument(record).toJson(QJsonDocument::Compact);
-    bytes += '\n';
+    const QByteArray bytes = (endsInTornLine(filePath_, info.size()) ? QByteArray("\n") : QByteArray()) + records;
 
     QFile file(filePath_);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
@@ -374,7 +490,17 @@ QString fileSha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString bytesSha256(QByteArrayView bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 QString defaultJournalPath()
+{
+    return app::pcDataFolder() + QStringLiteral("/jobs.journal");
+}
+
+QString formerJournalPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Velquist/QmLaser/jobs.journal");

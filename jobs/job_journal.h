@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace qm::jobs {
 
@@ -31,9 +33,14 @@ struct JobStart {
     // goes on with. 0 and empty for a job from its first row.
     int firstRow = 0;
     QString continuesJob;
+    // Hex SHA-256 of the whole job's bytes from its first row, as built when
+    // it started (a resumed job keeps its first job's): a job may go on only
+    // while it is built into the same bytes. Empty in records of builds
+    // that did not keep it.
+    QString jobSha256;
 };
 
-// The last job of a journal, as its records tell it.
+// A job of the journal, as its records tell it.
 struct JournalJob {
     QString id;
     QDateTime startedAt;  // UTC
@@ -51,16 +58,27 @@ struct JournalJob {
 };
 
 struct JournalState {
+    std::vector<JournalJob> jobs;       // in the order of their start records
     std::optional<JournalJob> lastJob;  // none when the journal holds no start record
     int skippedLines = 0;  // torn or damaged lines, and records of no known form
-    QString error;         // the journal exists but cannot be read
+    QString error;         // a file of the journal exists but cannot be read
 };
 
 // Reads a journal's bytes. A line counts once its "\n" is written, so a torn
 // last line is skipped, as is any line that is not a record.
 JournalState parseJournal(const QByteArray &bytes);
-// Reads the journal file; a missing file is an empty journal, not an error.
-JournalState readJournal(const QString &filePath);
+// Reads the whole journal: the file set aside (filePath + ".1"), then the
+// file itself; before them, the files of `formerFiles` (a journal that an
+// earlier build kept elsewhere, and its ".1"). A missing file is an empty
+// journal, not an error.
+JournalState readJournal(const QString &filePath, const QStringList &formerFiles = {});
+
+// The jobs of the journal that did not end whole, each the newest job of
+// its seal's content (kind and digest) that counts: a job that was stopped
+// or failed before its first byte was handed on changes nothing of its
+// seal, and a later whole job of the same content ends the earlier. Jobs
+// without content (the light-spot test) are not among them.
+std::vector<JournalJob> openJobs(const JournalState &journal);
 
 // Appends a job's records to the journal file. Start and end records are on
 // the disk when their call returns; progress records only reach the system.
@@ -70,12 +88,24 @@ class JobJournal {
 public:
     static constexpr qint64 kDefaultRotateAtBytes = 1024 * 1024;
 
+    // The most jobs that a new file takes over from the one set aside.
+    static constexpr int kCarriedJobs = 200;
+
     // Before a start record, a journal of rotateAtBytes or more is renamed to
-    // filePath + ".1" (replacing the older one), and a new file begun.
+    // filePath + ".1" (replacing the older one), and a new file begun with
+    // the records of the open jobs (openJobs, the newest kCarriedJobs), so
+    // that setting files aside never forgets a seal that can go on.
     explicit JobJournal(QString filePath, qint64 rotateAtBytes = kDefaultRotateAtBytes);
 
-    // Begins a job under a new id. Also false when the full journal could not
-    // be set aside; the start record is then still written to it.
+    // A journal that an earlier build kept elsewhere: read with this one
+    // (read()), never written.
+    void setFormerFile(const QString &filePath) { formerFile_ = filePath; }
+    JournalState read() const;
+
+    // Begins a job under a new id, once its start record is on the disk: a
+    // start record that could not be written leaves no job open. Also false
+    // when the full journal could not be set aside; the start record is
+    // then still written to it.
     bool start(const JobStart &job);
     bool progress(qint64 bytesHanded, int row);
     // The failure reason is kept only for JobOutcome::Failed.
@@ -92,9 +122,12 @@ public:
 private:
     enum class Durability { System, Disk };
     bool append(const QJsonObject &record, Durability durability);
+    bool appendBytes(const QByteArray &records, Durability durability);
     bool rotateIfFull();
+    bool carryOpenJobs(const JournalState &setAside);
 
     QString filePath_;
+    QString formerFile_;
     qint64 rotateAtBytes_;
     QString jobId_;
     QString error_;
@@ -115,8 +148,13 @@ bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastPr
 // Hex SHA-256 of a file's content; empty when the file cannot be read.
 QString fileSha256(const QString &path);
 
-// The journal in the user's data folder:
-// <GenericDataLocation>/Velquist/QmLaser/jobs.journal.
+// Hex SHA-256 of bytes.
+QString bytesSha256(QByteArrayView bytes);
+
+// The journal in the PC's data folder (app::pcDataFolder()): one for every
+// user of the PC, as the input folders and the machine are.
 QString defaultJournalPath();
+// Where earlier builds kept the journal: the user's own data folder.
+QString formerJournalPath();
 
 }  // namespace qm::jobs

@@ -1,5 +1,7 @@
 #include "jobs/seal_bitmap.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -102,14 +104,32 @@ SealImage loadSealImage(const QString &path)
     if (file.size() < expectedSize)
         return refused(text("檔案不完整：應有 %1 位元組，只有 %2 位元組").arg(expectedSize).arg(file.size()));
 
+    // The file is read once: its digest and its image come from the same
+    // bytes, whatever is written to it meanwhile.
     file.seek(0);
-    QImageReader reader(&file, "bmp");
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray content;
+    content.reserve(expectedSize);
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(1 << 16);
+        if (piece.isEmpty())
+            return refused(text("無法讀取檔案（%1）").arg(file.errorString()));
+        digest.addData(piece);
+        if (content.size() < expectedSize)
+            content += piece.left(expectedSize - content.size());
+    }
+    if (content.size() < expectedSize)
+        return refused(text("檔案不完整：應有 %1 位元組，只有 %2 位元組").arg(expectedSize).arg(content.size()));
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     QImage loaded;
     if (!reader.read(&loaded))
         return refused(imageReaderRefusal(reader.error(), reader.errorString()));
     if (loaded.width() != width || loaded.height() != rows)
         return refused(text("影像讀取器讀出的大小 %1 x %2 與標頭不符").arg(loaded.width()).arg(loaded.height()));
     image.bits = burnedBits(loaded);
+    image.sha256 = QString::fromLatin1(digest.result().toHex());
     return image;
 }
 

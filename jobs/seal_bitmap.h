@@ -44,6 +44,7 @@ struct SealImageHeader {
 struct SealImage {
     SealImageHeader header;
     QImage bits;    // as burnedBits() gives it
+    QString sha256;  // hex digest of the file's bytes as they were read; empty when refused
     QString error;  // for the operator; empty when the file was accepted
     bool ok() const { return error.isEmpty(); }
 };

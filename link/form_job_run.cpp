@@ -5,6 +5,7 @@
 #include "app/form_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -67,6 +68,8 @@ qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::link::Job
 {
     qm::jobs::JobJournal &journal = form.jobJournal;
     start.totalBytes = qint64(job.size());
+    if (start.jobSha256.isEmpty())  // a job from its first row: these are its whole bytes
+        start.jobSha256 = qm::jobs::jobBytesSha256(job);
     if (!journal.start(start))
         form.reportJournalFailure();
     const auto rowAt = [&layout](std::size_t bodyHanded) {
@@ -95,8 +98,16 @@ qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::link::Job
         if (!written)
             form.reportJournalFailure();
     }
-    // A job the journal does not hold leaves nothing known to go on with.
-    form.lastJournalJob = written ? qm::jobs::readJournal(journal.filePath()).lastJob : std::nullopt;
+    const qm::jobs::JournalState state = journal.read();
+    if (written && state.error.isEmpty()) {
+        form.openJournalJobs = qm::jobs::openJobs(state);
+    } else if (result.sent > 0) {
+        // A job the journal does not hold may have changed its seal: no
+        // earlier job of the same seal is offered to go on with.
+        std::erase_if(form.openJournalJobs, [&start](const qm::jobs::JournalJob &open) {
+            return open.start.kind == start.kind && open.start.sealSha256 == start.sealSha256;
+        });
+    }
     form.updateResumeOffer();
     return result;
 }
@@ -175,10 +186,14 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
             waiting.quit();
     });
     progress.start();
-    // A quit of the whole application also ends this loop: the window keeps
-    // answering (and Stop keeps working) until the job has really ended.
-    while (!done)
-        waiting.exec();
+    // A quit of the whole application also ends this loop, and makes every
+    // later exec() return at once (-1) until the program's own loop is left:
+    // the window keeps answering (and Stop keeps working) until the job has
+    // really ended, waiting for events rather than spinning.
+    while (!done) {
+        if (waiting.exec() < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     streaming.join();
     progress.stop();
 

@@ -110,14 +110,10 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
 
     using Outcome = TQmLaserForm1::SealJobOutcome;
     switch (outcome) {
-    case Outcome::Engraved: {
+    case Outcome::Engraved:
         form.idleTicks = 0;
-        QFile engraved(arrival.path);
-        if (!engraved.remove() && engraved.exists())
-            reportArrivalSetAside(form, arrival.path,
-                                  QString::fromUtf8("已雕刻，但無法刪除（%1）").arg(engraved.errorString()));
+        form.removeEngravedFile(arrival.path);
         return;
-    }
     case Outcome::Refused:
         form.addLog(QString::fromUtf8("印章圖檔無法雕刻：%1").arg(arrival.path));
         reportArrivalSetAside(form, arrival.path, QString::fromUtf8("無法雕刻：%1").arg(refusal));
@@ -125,9 +121,15 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
     case Outcome::Unfinished:
         // Reported, and automatic mode is off. An arrival left in the arrival
         // folder would be swept away at the next start, so it goes into the
-        // queue now, as the next tick of manual mode would take it.
-        if (!arrival.fromImport)
-            qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival));
+        // queue now, where the operator sees it; one that cannot is renamed
+        // out of the input patterns and the operator told.
+        if (!arrival.fromImport) {
+            QString error;
+            if (form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name), &error).isEmpty())
+                reportArrivalSetAside(form, arrival.path,
+                                      QString::fromUtf8("雕刻未完成，無法移入佇列（%1）").arg(error));
+            form.FormActivate();
+        }
         return;
     case Outcome::FileMissing:
         return;  // a job that read its file never misses it
@@ -302,6 +304,27 @@ void TQmLaserForm1::thumbnailDelete(int index)
 {
     deleteQueuedImage(index);
     FormActivate();
+}
+
+QString TQmLaserForm1::moveIntoQueue(const QString &path, const QString &queueName, QString *error)
+{
+    const QString queued = qm::panel::freeQueuePath(arrivalFolder(), queueName);
+    if (queued.isEmpty()) {
+        *error = QString::fromUtf8("佇列中沒有可用的檔名");
+        return {};
+    }
+    if (!qm::panel::moveWithoutOverwrite(path, queued, error))
+        return {};
+    if (QFileInfo(queued).fileName() != queueName)
+        addLog(QString::fromUtf8("佇列檔名 %1 已被使用，印章圖檔改放入 %2").arg(queueName, shown(queued)));
+    return queued;
+}
+
+void TQmLaserForm1::removeEngravedFile(const QString &path)
+{
+    QFile engraved(path);
+    if (!engraved.remove() && engraved.exists())
+        reportArrivalSetAside(*this, path, QString::fromUtf8("已雕刻，但無法刪除（%1）").arg(engraved.errorString()));
 }
 
 void TQmLaserForm1::RadioButton1Click()

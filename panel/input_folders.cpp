@@ -142,6 +142,19 @@ bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error
     return true;
 }
 
+QString freeQueuePath(const QString &folder, const QString &preferredName)
+{
+    const QDir dir(folder);
+    if (!nameTaken(dir, preferredName))
+        return dir.filePath(preferredName);
+    for (int number = 999; number >= 0; --number) {
+        const QString name = queueFileName(number);
+        if (!nameTaken(dir, name))
+            return dir.filePath(name);
+    }
+    return {};
+}
+
 QString setAsidePath(const QString &path)
 {
     const QFileInfo info(path);

@@ -61,6 +61,11 @@ bool fileNameTaken(const QString &path);
 // spelling) already exists there. On failure `error` says why.
 bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error = nullptr);
 
+// A free queue file in `folder`: `preferredName` when that is free, else the
+// first free queue name counting down from QMLA@999.BMP. Empty when the
+// whole queue is taken.
+QString freeQueuePath(const QString &folder, const QString &preferredName);
+
 // A free name beside `path` that no input pattern matches, for a file set
 // aside: "<name>.rejected", else "<name>.rejected.2", ".rejected.3", ...
 // Empty when none is free.

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -364,3 +365,161 @@ TEST_F(JobJournalTest, TheStartRecordOutlivesAWriterKilledRightAfterIt)
 #endif
 
 }  // namespace
+
+namespace {
+
+// A job of the journal: its kind, seal content, how it ended and how far.
+struct JobRun {
+    JobKind kind;
+    const char *content;
+    std::optional<JobOutcome> outcome;  // none: cut short, no end record
+    qint64 bytesHanded;
+};
+
+JobStart startOf(const JobRun &run)
+{
+    JobStart start = sealJob();
+    start.kind = run.kind;
+    start.sealSha256 = QString::fromLatin1(run.content);
+    start.sealFile = run.kind == JobKind::SealImage ? QStringLiteral("C:/Seals/%1.bmp").arg(run.content) : QString();
+    return start;
+}
+
+// Writes the runs in order; gives their ids.
+std::vector<QString> writeRuns(JobJournal &journal, const std::vector<JobRun> &runs)
+{
+    std::vector<QString> ids;
+    for (const JobRun &run : runs) {
+        EXPECT_TRUE(journal.start(startOf(run))) << text(journal.error());
+        ids.push_back(journal.jobId());
+        EXPECT_TRUE(journal.progress(run.bytesHanded, 1));
+        if (run.outcome)
+            EXPECT_TRUE(journal.end(*run.outcome, {}, run.bytesHanded, 1));
+        else
+            journal = JobJournal(journal.filePath());  // the program killed: the next run's journal
+    }
+    return ids;
+}
+
+}  // namespace
+
+// Every seal whose newest job did not end whole stays open, whatever ran
+// after it; a job that handed nothing on changes nothing of its seal.
+TEST_F(JobJournalTest, EverySealThatDidNotEndWholeStaysOpenWhateverRanAfter)
+{
+    using O = JobOutcome;
+    struct Case {
+        const char *name;
+        std::vector<JobRun> runs;
+        std::vector<int> open;  // indices of the runs that stay open, in order
+    };
+    const std::vector<Case> cases = {
+        {"a stop, then a light-spot test and another seal",
+         {{JobKind::SealImage, "a", O::StoppedByOperator, 9215},
+          {JobKind::LightSpotTest, "", O::Done, 11217},
+          {JobKind::SealImage, "b", O::Done, 500}},
+         {0}},
+        {"a failure, then the demo seal cut short",
+         {{JobKind::SealImage, "a", O::Failed, 700}, {JobKind::DemoSeal, "demo", std::nullopt, 100}},
+         {0, 1}},
+        {"a resume that failed before its first byte leaves the offer",
+         {{JobKind::SealImage, "a", O::Failed, 700}, {JobKind::SealImage, "a", O::Failed, 0}},
+         {0}},
+        {"a stop at once leaves it too",
+         {{JobKind::SealImage, "a", std::nullopt, 700}, {JobKind::SealImage, "a", O::StoppedByOperator, 0}},
+         {0}},
+        {"a later stop after some bytes is the seal's newest state",
+         {{JobKind::SealImage, "a", O::Failed, 700}, {JobKind::SealImage, "a", O::StoppedByOperator, 90}},
+         {1}},
+        {"a later whole job of the same content ends it",
+         {{JobKind::SealImage, "a", O::Failed, 700}, {JobKind::SealImage, "b", O::Done, 500},
+          {JobKind::SealImage, "a", O::Done, 800}},
+         {}},
+        {"the same content as a seal image and as the demo seal are two seals",
+         {{JobKind::DemoSeal, "a", O::Failed, 700}, {JobKind::SealImage, "a", O::Done, 800}},
+         {0}},
+        {"a light-spot test cut short is no seal",
+         {{JobKind::LightSpotTest, "", std::nullopt, 700}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        JobJournal journal(path);
+        const std::vector<QString> ids = writeRuns(journal, c.runs);
+        std::vector<QString> expected;
+        for (int index : c.open)
+            expected.push_back(ids[std::size_t(index)]);
+        std::vector<QString> open;
+        for (const JournalJob &job : openJobs(readJournal(path)))
+            open.push_back(job.id);
+        EXPECT_EQ(open, expected) << c.name;
+    }
+}
+
+// The whole journal is read: the file set aside, and a journal an earlier
+// build kept elsewhere; setting a full file aside takes the open jobs into
+// the new one, so that the file set aside after it may go.
+TEST_F(JobJournalTest, TheWholeJournalIsReadAndAFullFileTakesItsOpenJobsAlong)
+{
+    const QString former = folder.filePath(QStringLiteral("former/jobs.journal"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("former"))));
+    JobJournal earlierBuild(former);
+    const QString cutShortThen = writeRuns(earlierBuild, {{JobKind::SealImage, "old", std::nullopt, 300}}).front();
+
+    JobJournal journal(path, 2000);
+    journal.setFormerFile(former);
+    const QString stopped = writeRuns(journal, {{JobKind::SealImage, "a", JobOutcome::StoppedByOperator, 9215}}).front();
+    // Enough whole jobs of other seals to set the file aside twice over.
+    for (int i = 0; i < 30; ++i)
+        writeRuns(journal, {{JobKind::SealImage, "b", JobOutcome::Done, 500}});
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral(".1")));
+    EXPECT_FALSE(contents(path + QStringLiteral(".1")).contains(stopped.toUtf8() + "\",\"time\""))
+        << "the file that first held the job is gone";
+
+    const JournalState whole = journal.read();
+    ASSERT_TRUE(whole.error.isEmpty()) << text(whole.error);
+    std::vector<QString> open;
+    for (const JournalJob &job : openJobs(whole))
+        open.push_back(job.id);
+    EXPECT_EQ(open, (std::vector<QString>{cutShortThen, stopped}));
+    const auto carried = std::find_if(whole.jobs.begin(), whole.jobs.end(),
+                                      [&](const JournalJob &job) { return job.id == stopped; });
+    ASSERT_NE(carried, whole.jobs.end());
+    EXPECT_EQ(carried->outcome, JobOutcome::StoppedByOperator);
+    EXPECT_EQ(carried->bytesHanded, 9215);
+    EXPECT_EQ(carried->start.settings, sealJob().settings);
+    EXPECT_EQ(carried->startedAt.isValid(), true);
+
+    // One file of the journal that cannot be read: an error naming it, not
+    // an empty journal.
+    ASSERT_TRUE(QFile::remove(path + QStringLiteral(".1")));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".1")));
+    const JournalState unreadable = journal.read();
+    EXPECT_TRUE(unreadable.error.contains(path + QStringLiteral(".1"))) << text(unreadable.error);
+    EXPECT_TRUE(unreadable.jobs.empty());
+}
+
+// A start record that did not reach the disk opens no job: no progress or
+// end record goes out under an id the journal does not hold.
+TEST_F(JobJournalTest, AStartThatCannotBeWrittenOpensNoJob)
+{
+    QFile blocker(folder.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    JobJournal journal(folder.filePath(QStringLiteral("blocker/jobs.journal")));
+    EXPECT_FALSE(journal.start(sealJob()));
+    EXPECT_FALSE(journal.error().isEmpty());
+    EXPECT_TRUE(journal.jobId().isEmpty());
+    EXPECT_FALSE(journal.progress(10, 1));
+    EXPECT_FALSE(journal.end(JobOutcome::Done, {}, 10, 1));
+}
+
+// The digest of the job's bytes reads back with the start.
+TEST_F(JobJournalTest, TheJobsDigestReadsBack)
+{
+    JobJournal journal(path);
+    JobStart start = sealJob();
+    start.jobSha256 = QStringLiteral("0123abcd");
+    ASSERT_TRUE(journal.start(start));
+    EXPECT_EQ(lastJob(path).start.jobSha256, start.jobSha256);
+}

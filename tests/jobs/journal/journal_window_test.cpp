@@ -88,8 +88,8 @@ TEST_F(JournalWindow, AJournalThatCannotBeWrittenIsToldOnceAndTheJobsGoOn)
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(unwritable)) << text(boxes.front().text);
-    EXPECT_EQ(logLines().filter(unwritable).size(), 4) << "the start and the end of each job";
-    EXPECT_FALSE(form.lastJournalJob.has_value());
+    EXPECT_EQ(logLines().filter(unwritable).size(), 2) << "the start of each job; no record follows a lost start";
+    EXPECT_TRUE(form.openJournalJobs.empty());
 }
 
 // The machine goes away: the journal holds the failed end before the box
@@ -264,24 +264,27 @@ TEST_F(JournalWindow, TheNextStartTellsOfAJobCutShortAndKeepsItsSeal)
     EXPECT_FALSE(again.ResumeButton->isHidden());
 }
 
-// A queue name already taken: the arrival of the job cut short stays where
-// it is rather than being swept away.
-TEST_F(JournalWindow, AnArrivalOfAJobCutShortThatCannotJoinTheQueueStaysInPlace)
+// A queue name already taken: the arrival of the job cut short joins the
+// queue under a free name, where the operator sees it, rather than being
+// swept away or left where no one sees it.
+TEST_F(JournalWindow, AnArrivalOfAJobCutShortWhoseQueueNameIsTakenJoinsUnderAFreeOne)
 {
     const QString arrival = inStellmar(QStringLiteral("SEAL@001.BMP"));
     ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal()));
+    const QByteArray content = queuetest::readFile(arrival);
     const QString other = inStellmar(QStringLiteral("QMLA@001.BMP"));
     ASSERT_TRUE(qmtest::writeFile(other.toStdString(), stripedSeal(40, 12)));
     writeJobCutShort(arrival, 900, 46285, 0, 46);
 
     TQmLaserForm1 restarted;
     restarted.Timer1->stop();
-    EXPECT_TRUE(QFile::exists(arrival));
+    const QString queued = inStellmar(QStringLiteral("QMLA@999.BMP"));
+    EXPECT_FALSE(QFile::exists(arrival));
+    EXPECT_EQ(queuetest::readFile(queued), content);
     EXPECT_TRUE(QFile::exists(other));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes.front().text.contains(QDir::toNativeSeparators(arrival))) << text(boxes.front().text);
-    EXPECT_TRUE(
-        restarted.Memo1->toPlainText().contains(QString::fromUtf8("未完成雕刻的印章圖檔留在原處")));
+    EXPECT_TRUE(boxes.front().text.contains(QDir::toNativeSeparators(queued))) << text(boxes.front().text);
+    EXPECT_TRUE(restarted.Memo1->toPlainText().contains(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列")));
 }
 
 // The demo seal cut short goes on from the row the journal reached: the
