@@ -157,10 +157,16 @@ std::vector<SettingChange> settingChanges(const JobStart &was, const JobStart &n
     std::vector<SettingChange> changes;
     QStringList keys = was.settings.keys() + now.settings.keys();
     keys.removeDuplicates();
-    // A setting that only one of the jobs has belongs to the carving mode
-    // of that job, whose change is named.
+    // A setting that only one of the jobs has is a change too (a build that
+    // keeps another setting, a journal written by hand); but one that a
+    // change of the carving mode brings or takes is named by that change.
+    const QString mode = QStringLiteral("gradeMode");
+    const bool modeChanged = was.settings.contains(mode) && now.settings.contains(mode) &&
+                             was.settings[mode] != now.settings[mode];
     const auto differs = [&](const QString &key) {
-        return was.settings.contains(key) && now.settings.contains(key) && was.settings[key] != now.settings[key];
+        if (was.settings.contains(key) != now.settings.contains(key))
+            return !modeChanged;
+        return was.settings[key] != now.settings[key];
     };
     for (const SettingName &name : kSettingNames) {
         const QString key = QLatin1String(name.key);

@@ -341,12 +341,20 @@ TEST(ResumeSettings, EachChangeNamesTheSettingAndBothValues)
          [](JobSettings &s, JobStart &) { s.referenceY = 104.001; }, {"垂直位置 104 → 104.001"}},
         {"the origin alone", [](JobSettings &, JobStart &start) { start.originXmm = 102.8; },
          {"印章原點 X 102.70 → 102.80"}},
+        // Either side lacking a setting is a change, whose missing value shows as a dash.
+        {"a setting the interrupted job lacks",
+         [](JobSettings &, JobStart &start) { start.settings.insert(QStringLiteral("laserFocus"), 3); },
+         {"laserFocus — → 3"}},
+        {"a setting the job now lacks",
+         [](JobSettings &, JobStart &start) { start.settings.remove(QStringLiteral("speed")); }, {"雕刻速度 100 → —"}},
     };
     for (const Case &c : cases) {
         JobSettings settings = was;
         JobStart now = startWith(settings);
-        c.change(settings, now);
-        now.settings = rasterJobSettings(JobKind::SealImage, settings, 2.6, 1.0);
+        JobSettings changed = settings;
+        c.change(changed, now);
+        if (now.settings == startWith(was).settings)  // a change of the settings, not of the record
+            now.settings = rasterJobSettings(JobKind::SealImage, changed, 2.6, 1.0);
         QStringList shown;
         for (const SettingChange &change : settingChanges(startWith(was), now, words()))
             shown << change.text();
