@@ -14,10 +14,14 @@
 ; that a mistyped /D= or a folder chosen on the page never mixes the program
 ; into C:\, Program Files or a shop's own files; so is a silent install whose
 ; /D= NSIS cannot use (it would install into InstallDir instead). An upgrade
-; removes the files of the earlier list that this version no longer has. The
+; removes the files of the earlier list that this version no longer has.
+;
+; The program keeps its job journal and its single-run lock in a folder of
+; the PC's, ProgramData\Velquist\QmLaser, which every user of the PC may
+; write; the installer makes it and opens it to the Users group. The
 ; uninstaller removes the files it installed and nothing else: the
-; operator's settings (the registry key) and seal images (the input folders)
-; stay.
+; operator's settings (the registry key), seal images (the input folders)
+; and the job journal (the shop's record of unfinished seals) stay.
 Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
@@ -37,6 +41,12 @@ AllowRootDirInstall true
 SetCompressor /SOLID lzma
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QmLaser"
+; The PC's data folder of the program (with SetShellVarContext all, $APPDATA
+; is ProgramData).
+!define SHARED_DATA "$APPDATA\Velquist\QmLaser"
+; The built-in Users group, by its SID: its name differs by the language of
+; Windows.
+!define USERS_SID "*S-1-5-32-545"
 !define FILE_LIST "QmLaser-files.txt"
 ; The first release wrote no file list; its folder is recognised by its
 ; program and uninstaller and holds only these files.
@@ -273,13 +283,32 @@ Section "QmLaser"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  Call OpenSharedData
 SectionEnd
+
+; Makes the PC's data folder and lets every user create, write and delete
+; files in it and in what is made inside: a standard user may only read in
+; ProgramData. A failure here is no reason to undo the install: it is
+; said in the details.
+Function OpenSharedData
+  CreateDirectory "${SHARED_DATA}"
+  ${IfNot} ${FileExists} "${SHARED_DATA}\*.*"
+    DetailPrint "無法建立共用資料夾「${SHARED_DATA}」。"
+    Return
+  ${EndIf}
+  nsExec::ExecToLog '"$SYSDIR\icacls.exe" "${SHARED_DATA}" /grant ${USERS_SID}:(OI)(CI)M'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "無法讓所有使用者寫入共用資料夾「${SHARED_DATA}」（icacls：$0），其他使用者可能無法記錄雕刻工作。"
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
+; The PC's data folder (${SHARED_DATA}) stays, with the job journal in it.
 Section "Uninstall"
   !include "${SHOP_FOLDER}-files.nsh"
   Delete "$INSTDIR\Uninstall.exe"

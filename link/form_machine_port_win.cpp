@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "link/line_rate.h"
 
@@ -71,6 +73,35 @@ DWORD writeWaitMs(std::size_t count)
     return static_cast<DWORD>(count * 1000 / kLineBytesPerSecond + 1000);
 }
 
+// How long a cancelled write may take to come back. A driver finishes a
+// cancel at once; one that has not done so in this time may never do it.
+constexpr DWORD kCancelWaitMs = 2000;
+
+std::string writeTimeoutText(DWORD waitedMs, std::size_t offered, DWORD accepted)
+{
+    return "寫入逾時：序列埠在 " + std::to_string(waitedMs) + " 毫秒內只接受了 " + std::to_string(offered) +
+           " 位元組中的 " + std::to_string(accepted);
+}
+
+// One overlapped write: its OVERLAPPED block and event, and its own copy of
+// the bytes, which the driver may read until the write has completed.
+struct PendingWrite {
+    OVERLAPPED overlapped{};
+    std::vector<uint8_t> bytes;
+    PendingWrite(const PendingWrite &) = delete;
+    PendingWrite &operator=(const PendingWrite &) = delete;
+    PendingWrite(const uint8_t *from, std::size_t count) : bytes(from, from + count)
+    {
+        overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~PendingWrite()
+    {
+        if (overlapped.hEvent)
+            ::CloseHandle(overlapped.hEvent);
+    }
+    bool completed() const { return ::WaitForSingleObject(overlapped.hEvent, 0) == WAIT_OBJECT_0; }
+};
+
 // 8 data bits, no parity, one stop bit, no flow control of either kind, the
 // modem lines raised when the device has them; binary, and no stop of the
 // line on an error.
@@ -91,16 +122,33 @@ void setMachineLine(DCB &line, int baudRate, bool modemLines)
     line.fInX = FALSE;
     line.fNull = FALSE;
     line.fAbortOnError = FALSE;
+    // Unused with XON/XOFF off, but SetCommState refuses two equal ones.
+    if (line.XonChar == line.XoffChar) {
+        line.XonChar = 0x11;   // DC1
+        line.XoffChar = 0x13;  // DC3
+    }
 }
 
 }  // namespace
 
 struct MachinePort::Device {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    // Writes whose cancel the driver did not finish in time: it may still
+    // write their result into the OVERLAPPED block, signal the event and
+    // read the bytes, so they live as long as the handle.
+    std::vector<std::unique_ptr<PendingWrite>> abandoned;
     ~Device()
     {
         if (handle != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle);  // the driver sends what it still holds
+        // Closing the handle makes a driver end its pending writes; one that
+        // still has not ended by now keeps its block unreclaimed (a few
+        // hundred bytes, with a driver that is broken anyway) rather than
+        // have the driver write into freed memory later.
+        for (std::unique_ptr<PendingWrite> &write : abandoned) {
+            if (!write->completed())
+                static_cast<void>(write.release());
+        }
     }
 };
 
@@ -120,12 +168,15 @@ PortOpenResult MachinePort::openForMachine(int baudRate)
     if (device->handle == INVALID_HANDLE_VALUE)
         return refusal(::GetLastError());
     // Every field that matters is set below; a device whose present state
-    // cannot be read (a pseudo-terminal under Wine) starts from none.
+    // cannot be read (a pseudo-terminal under Wine) starts from the state
+    // Windows builds for the machine's mode, as the mode command would.
     DCB line{};
     line.DCBlength = sizeof(line);
     if (!::GetCommState(device->handle, &line)) {
         line = DCB{};
         line.DCBlength = sizeof(line);
+        const std::wstring mode = L"baud=" + std::to_wstring(baudRate) + L" parity=N data=8 stop=1";
+        ::BuildCommDCBW(mode.c_str(), &line);  // on failure, setMachineLine sets every field that matters
     }
     // A device without modem lines (a pseudo-terminal under Wine) refuses to
     // raise them, which is no reason to fail: it gets the line without them.
@@ -155,25 +206,38 @@ LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
     if (count == 0)
         return {};
     const HANDLE port = open_->handle;
-    OVERLAPPED pending{};
-    pending.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!pending.hEvent)
+    auto pending = std::make_unique<PendingWrite>(bytes, count);
+    OVERLAPPED &overlapped = pending->overlapped;
+    if (!overlapped.hEvent)
         return {.accepted = 0, .error = lastErrorText()};
     DWORD done = 0;
-    std::string error;
-    if (!::WriteFile(port, bytes, static_cast<DWORD>(count), &done, &pending)) {
-        if (::GetLastError() != ERROR_IO_PENDING) {
-            error = lastErrorText();
-        } else {
-            if (::WaitForSingleObject(pending.hEvent, writeWaitMs(count)) != WAIT_OBJECT_0)
-                ::CancelIoEx(port, &pending);
-            if (!::GetOverlappedResult(port, &pending, &done, TRUE) &&
-                ::GetLastError() != ERROR_OPERATION_ABORTED)
-                error = lastErrorText();
-        }
+    if (::WriteFile(port, pending->bytes.data(), static_cast<DWORD>(count), &done, &overlapped))
+        return {.accepted = done, .error = {}};
+    if (::GetLastError() != ERROR_IO_PENDING)
+        return {.accepted = 0, .error = lastErrorText()};
+    const DWORD waitMs = writeWaitMs(count);
+    if (::WaitForSingleObject(overlapped.hEvent, waitMs) == WAIT_OBJECT_0) {
+        if (!::GetOverlappedResult(port, &overlapped, &done, FALSE))
+            return {.accepted = done, .error = lastErrorText()};
+        return {.accepted = done, .error = {}};
     }
-    ::CloseHandle(pending.hEvent);
-    return {.accepted = done, .error = error};
+    // The line has not taken the bytes in the time they need: the machine
+    // takes no more. The write is cancelled and the job fails here, with the
+    // count the driver really took, rather than going on past a write that
+    // did not go out whole.
+    ::CancelIoEx(port, &overlapped);
+    if (::WaitForSingleObject(overlapped.hEvent, kCancelWaitMs) != WAIT_OBJECT_0) {
+        open_->abandoned.push_back(std::move(pending));
+        return {.accepted = 0,
+                .error = "寫入逾時：序列埠在 " + std::to_string(waitMs) + " 毫秒內沒有接受全部 " +
+                         std::to_string(count) + " 位元組，取消後驅動程式也沒有回應，實際送出多少不明"};
+    }
+    const bool ended = ::GetOverlappedResult(port, &overlapped, &done, FALSE);
+    if (ended && done == count)
+        return {.accepted = done, .error = {}};  // it ended as the wait ran out
+    if (!ended && ::GetLastError() != ERROR_OPERATION_ABORTED)
+        return {.accepted = done, .error = lastErrorText()};
+    return {.accepted = done, .error = writeTimeoutText(waitMs, count, done)};
 }
 
 std::optional<std::size_t> MachinePort::queued()

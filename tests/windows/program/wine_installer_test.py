@@ -5,7 +5,9 @@ it refuses a folder that holds files of anything but a QmLaser install
 writing nothing; it installs into an empty or missing folder; it upgrades an
 earlier install, removing the files that the new version no longer has and
 keeping the operator's settings and seal images; its shortcut and uninstall
-entry are for all users; the installed program carries its icon.
+entry are for all users; the installed program carries its icon; the PC's
+data folder (the job journal's) is made by the install and outlives the
+uninstall with what is in it.
 
 Paths come from the environment, as for wine_program_test.py (QM_INSTALLER,
 QM_SHOP_FOLDER, QM_WINE_PROBE, QM_WORK, QM_WINE64, QM_WINESERVER) and
@@ -77,6 +79,7 @@ class Installer(unittest.TestCase):
         cls.drive_c = cls.wine.drive_c
         cls.installed = cls.drive_c / "Program Files" / "QmLaser"
         cls.all_users_link = cls.drive_c / "ProgramData/Microsoft/Windows/Start Menu/Programs/QmLaser.lnk"
+        cls.shared_data = cls.drive_c / "ProgramData/Velquist/QmLaser"
         # What an install holds: the shop folder, the uninstaller, the list.
         cls.shop = files_of(Config.shop)
         cls.expected = set(cls.shop) | {"Uninstall.exe", FILE_LIST}
@@ -155,6 +158,7 @@ class Installer(unittest.TestCase):
                 self.assertFalse([p for p in self.drive_c.rglob("Uninstall.exe")
                                   if planted is None or planted not in p.parents])
                 self.assert_nothing_installed()
+                self.assertFalse(self.shared_data.exists(), "a refused install made the PC's data folder")
                 if planted:
                     shutil.rmtree(planted)
 
@@ -214,6 +218,10 @@ class Installer(unittest.TestCase):
         types = resource_types(self.installed / "QmLaser.exe")
         self.assertEqual(types.get(self.RT_GROUP_ICON), 1, types)
         self.assertGreaterEqual(types.get(self.RT_ICON, 0), 1, types)
+        # The PC's data folder, and a journal that a user's program wrote there.
+        self.assertTrue(self.shared_data.is_dir(), "the install made no data folder for the PC")
+        journal = {"jobs.journal": b'{"event":"start","file":"SEAL@001.BMP"}\n', "jobs.journal.1": b"{}\n"}
+        plant(self.shared_data, journal)
 
         # An earlier version: a file and a plugin folder that this one no
         # longer has (on its list), and a program of other bytes.
@@ -225,10 +233,12 @@ class Installer(unittest.TestCase):
         self.assert_installed_as_shipped(self.installed)
         self.assertFalse((self.installed / "oldplugins").exists())
         self.assert_operators_things_kept()
+        self.assertEqual(files_of(self.shared_data), journal)
 
         self.uninstall()
         self.assert_nothing_installed()
         self.assert_operators_things_kept()
+        self.assertEqual(files_of(self.shared_data), journal)
 
     def test_5_the_first_release_without_a_file_list_is_upgraded(self):
         # The first release's installer wrote its files, its uninstaller and
