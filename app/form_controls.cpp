@@ -417,6 +417,9 @@ void buildControlRows(TQmLaserForm1 &form, std::span<const ControlRow> rows)
 // controls with a state or behaviour of their own
 // ----------------------------------------------------------------------
 
+// The lines the log keeps: about 250 jobs of automatic mode.
+constexpr int kLogLines = 1000;
+
 // The image place, with the log over it; the image is hidden in the design.
 void buildImageAndLog(TQmLaserForm1 &form)
 {
@@ -426,6 +429,9 @@ void buildImageAndLog(TQmLaserForm1 &form)
     form.Memo1 = place(new QPlainTextEdit(&form), {4, 4, 400, 400});
     form.Memo1->setObjectName(QStringLiteral("Memo1"));
     form.Memo1->setReadOnly(true);
+    // A program that stands beside the machine all day logs four lines a
+    // job: the oldest go, so that the log does not grow with every job.
+    form.Memo1->setMaximumBlockCount(kLogLines);
     form.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     form.Memo1->setFont(qm::app::designFont(kDefaultFace, 11));
 }

@@ -235,7 +235,7 @@ void BM_ShopDay(benchmark::State &state)
                 fail(job, QStringLiteral("error box: %1").arg(boxes.firstError()));
                 return;
             }
-            const auto &last = form.lastJournalJob;
+            const std::optional<qm::jobs::JournalJob> last = form.jobJournal.read().lastJob;
             if (!last || !last->endedWhole() || last->start.sealFile != arrivalPath(arrivals, job)) {
                 fail(job, QStringLiteral("the journal does not end this job as done"));
                 return;

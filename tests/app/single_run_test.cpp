@@ -1,0 +1,143 @@
+// One run of the program a PC, through the real program: a second start
+// brings the running window to the front and ends having touched nothing;
+// a lock left by a killed program does not block the next start.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "app/platform.h"
+#include "app/settings_store.h"
+#include "app/single_run.h"
+#include "jobs/job_journal.h"
+#include "support/test_env.h"
+
+namespace {
+
+std::string text(const QString &value)
+{
+    return value.toStdString();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// The program as an operator starts it, on the test's private environment,
+// its log lines on standard error.
+class Program {
+public:
+    void start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qmlaser.log.info=true"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QStringLiteral(QM_PROGRAM), {});
+        ASSERT_TRUE(process.waitForStarted(10000)) << text(process.errorString());
+    }
+    // Waits until the log holds `line`.
+    bool logs(const QString &line, int waitMs = 15000)
+    {
+        for (int waited = 0; waited < waitMs; waited += 50) {
+            log += QString::fromUtf8(process.readAllStandardError());
+            if (log.contains(line))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(50);
+        }
+        return false;
+    }
+    void kill()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+    }
+
+    QProcess process;
+    QString log;
+};
+
+const QString kStarted = QStringLiteral("QmParam.dll OK.");
+
+TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
+{
+    qmtest::usePrivateEnvironment();
+    const QString arrivals = qm::app::mapFixedPath(QStringLiteral("C:\\STELLMAR"));
+    ASSERT_TRUE(QDir().mkpath(arrivals));
+
+    Program first;
+    first.start();
+    ASSERT_TRUE(first.logs(kStarted)) << text(first.log);
+    // A seal arrives; the first program queues it at its next tick, but a
+    // second start-up's sweep would delete it.
+    const QString arrival = arrivals + QStringLiteral("/SEAL@001.BMP");
+    QFile seal(arrival);
+    ASSERT_TRUE(seal.open(QIODevice::WriteOnly));
+    seal.write("BM seal bytes");
+    seal.close();
+    const QByteArray settingsBefore = bytesOf(qm::app::SettingsStore::location());
+    const QDateTime settingsWritten = QFileInfo(qm::app::SettingsStore::location()).lastModified();
+
+    Program second;
+    second.start();
+    ASSERT_TRUE(second.process.waitForFinished(10000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(first.logs(QString::fromUtf8("程式再次啟動：顯示已執行的視窗"))) << text(first.log);
+    EXPECT_FALSE(QString::fromUtf8(second.process.readAllStandardError()).contains(kStarted))
+        << "the second start built no window";
+    EXPECT_TRUE(QFile::exists(arrival) || QFile::exists(arrivals + QStringLiteral("/QMLA@001.BMP")))
+        << "no sweep";
+    EXPECT_EQ(bytesOf(qm::app::SettingsStore::location()), settingsBefore);
+    EXPECT_EQ(QFileInfo(qm::app::SettingsStore::location()).lastModified(), settingsWritten);
+    EXPECT_FALSE(QFile::exists(qm::jobs::defaultJournalPath())) << "no journal record";
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // Killed: its lock stays on the disk, and does not block the next start.
+    first.kill();
+    ASSERT_TRUE(QFile::exists(qm::app::pcDataFolder() + QStringLiteral("/QmLaser.lock")));
+    Program third;
+    third.start();
+    EXPECT_TRUE(third.logs(kStarted)) << text(third.log);
+    EXPECT_EQ(third.process.state(), QProcess::Running);
+}
+
+// A second start whose request nobody of its own user answers (the program
+// runs under another account): it gives up in the time given and leaves no
+// request behind.
+TEST(SingleRun, ARequestNobodyAnswersIsWithdrawn)
+{
+    qmtest::usePrivateEnvironment();
+    const QString folder = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/unanswered");
+    qm::app::SingleRun running(folder);
+    ASSERT_EQ(running.claim(), qm::app::SingleRun::Claim::Ours);
+    qm::app::SingleRun second(folder);
+    ASSERT_EQ(second.claim(), qm::app::SingleRun::Claim::HeldByAnother);
+    EXPECT_FALSE(second.askRunningToShow(300));
+    EXPECT_FALSE(QFile::exists(second.requestPath()));
+
+    QFile blocker(folder + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qm::app::SingleRun unusable(folder + QStringLiteral("/file/below"));
+    EXPECT_EQ(unusable.claim(), qm::app::SingleRun::Claim::Unavailable);
+    EXPECT_TRUE(unusable.error().contains(QStringLiteral("below"))) << text(unusable.error());
+}
+
+}  // namespace
