@@ -405,6 +405,15 @@ class WindowsProgram(unittest.TestCase):
 
         self.wine.run("reg", "add", SETTINGS_KEY, "/v", "Speed", "/t", "REG_DWORD", "/d", "37", "/f")
         process = self.start_program()
+        # Started again while it runs: the second start ends at once, its
+        # window never shown, the lock in the PC's data folder.
+        second = self.wine.start(Config.shop / "QmLaser.exe", Config.shop)
+        self.addCleanup(lambda: second.poll() is None and second.kill())
+        second.wait(timeout=60)
+        self.assertEqual(second.returncode, 0)
+        self.assertEqual(len([w for w in self.wine.windows() if MAIN_TITLE_MARK in w[2]]), 1)
+        self.assertEqual(self.wine.boxes(), [])
+        self.assertTrue((self.wine.drive_c / "ProgramData" / "Velquist" / "QmLaser" / "QmLaser.lock").exists())
         self.close_program(process)
         self.assertEqual(self.wine.settings()["Speed"], ("dword", 37))
 
