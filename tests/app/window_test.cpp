@@ -26,6 +26,7 @@
 #include "app/platform.h"
 #include "app/form_platform.h"
 #include "app/form_program.h"
+#include "app/form_window_dump.h"
 #include "app/form_window.h"
 #include "app/settings_store.h"
 #include "panel/file_sweep.h"
@@ -504,6 +505,31 @@ TEST_F(WindowTest, TheLibraryIsLoadedByFullPathOnly)
     environment.insert(QStringLiteral("DYLD_LIBRARY_PATH"), QStringLiteral(":"));
     EXPECT_EQ(probeLog(elsewhere.path(), working.path(), environment).value(0).toStdString(),
               "QmParam.dll Error !!");
+}
+
+}  // namespace
+
+namespace {
+
+// For a look at the window and for comparing two builds of it: with
+// QM_SCREENSHOT_DIR=folder, each of the five pages as shown and the
+// description of every control on it (page-N.png, page-N.txt).
+TEST_F(WindowTest, EachPageForALook)
+{
+    const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QM_SCREENSHOT_DIR names no folder";
+    const std::unique_ptr<TQmLaserForm1> form = openWindow();
+    form->show();
+    for (int page = 0; page < form->PageControl1->count(); ++page) {
+        form->PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        const QString base = shots + QStringLiteral("/page-%1").arg(page + 1);
+        ASSERT_TRUE(form->grab().save(base + QStringLiteral(".png")));
+        QFile description(base + QStringLiteral(".txt"));
+        ASSERT_TRUE(description.open(QIODevice::WriteOnly));
+        description.write(qm::app::describeWindow(*form).toUtf8());
+    }
 }
 
 }  // namespace
