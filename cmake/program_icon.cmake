@@ -2,7 +2,7 @@
 # (Debian's /usr/bin/python3 with python3-pil, and the Kai face of
 # fonts-arphic-ukai) at each size of QM_ICON_SIZES, as
 # ${QM_ICON_DIR}/qmlaser-<size>.png. The program carries some of them as a Qt
-# resource (":/qmlaser/qmlaser-<size>.png"), which app/main.cpp sets as the
+# resource (":/qmlaser/qmlaser-<size>.png"), which main.cpp sets as the
 # window's icon; the Linux package installs them all into the hicolor theme.
 # Included by the top-level list.
 set(QM_ICON_PYTHON /usr/bin/python3 CACHE FILEPATH "A Python with PIL (python3-pil) that draws the program's icon")

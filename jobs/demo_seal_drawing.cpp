@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace qm::jobs {
 
@@ -24,7 +24,7 @@ QFont demoSealFont(int cellHeight)
 {
     // Qt sizes a font by its em; the seal's layout is given in character
     // cells, which are taller by the font's internal leading.
-    QFont font = app::calligraphyFont(cellHeight);
+    QFont font = platform::calligraphyFont(cellHeight);
     const QFontMetricsF metrics(font);
     const double cell = metrics.ascent() + metrics.descent();
     if (cell > 0)

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -497,7 +497,7 @@ QString bytesSha256(QByteArrayView bytes)
 
 QString defaultJournalPath()
 {
-    return app::pcDataFolder() + QStringLiteral("/jobs.journal");
+    return platform::pcDataFolder() + QStringLiteral("/jobs.journal");
 }
 
 QString formerJournalPath()

@@ -151,7 +151,7 @@ QString fileSha256(const QString &path);
 // Hex SHA-256 of bytes.
 QString bytesSha256(QByteArrayView bytes);
 
-// The journal in the PC's data folder (app::pcDataFolder()): one for every
+// The journal in the PC's data folder (platform::pcDataFolder()): one for every
 // user of the PC, as the input folders and the machine are.
 QString defaultJournalPath();
 // Where earlier builds kept the journal: the user's own data folder.

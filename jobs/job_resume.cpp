@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/number_text.h"
+#include "platform/number_text.h"
 #include "jobs/seal_bitmap.h"
 
 namespace qm::jobs {
@@ -54,7 +54,7 @@ QString shownValue(const QJsonValue &value, Shown shown, const SettingWords &wor
     case Shown::Integer:
         return QString::number(value.toInteger());
     case Shown::Millimetres:
-        return app::formatFixed2(value.toDouble());
+        return platform::formatFixed2(value.toDouble());
     case Shown::YesNo:
         return QString::fromUtf8(value.toBool() ? "是" : "否");
     case Shown::CarvingMode:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/number_text.h"
+#include "platform/number_text.h"
 #include "jobs/grade_map.h"
 #include "jobs/seal_geometry.h"
 
@@ -28,7 +28,7 @@ int slopeSteps(int dpi, double widthMm)
 
 double slopeWidthFromText(const QString &text)
 {
-    const double width = app::parseLeadingDouble(text);
+    const double width = platform::parseLeadingDouble(text);
     if (!(width >= 0))
         return 0;
     return std::min(width, kMaxSlopeWidthMm);
@@ -49,13 +49,13 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
         plan.note = QString::fromUtf8("斜坡寬 %1 像素，限制為 %2 像素（%3 mm，%4 dpi）")
                         .arg(steps)
                         .arg(kMaxGradeSteps)
-                        .arg(app::formatFixed2(settings.gradeWidth))
+                        .arg(platform::formatFixed2(settings.gradeWidth))
                         .arg(header.dpi);
     }
     if (plan.slope && steps == 0) {
         plan.slope = false;
         plan.note = QString::fromUtf8("斜坡寬度 %1 mm 在 %2 dpi 下不到一個像素：改為垂直雕刻")
-                        .arg(app::formatFixed2(settings.gradeWidth))
+                        .arg(platform::formatFixed2(settings.gradeWidth))
                         .arg(header.dpi);
     }
     plan.gradeMargin = settings.gradeMode == 2 ? plan.gradeSteps : 0;

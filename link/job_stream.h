@@ -12,26 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "link/port_open.h"
+#include "port/line_writer.h"
+#include "port/port_open.h"
 
 namespace qm::link {
-
-// The device as the stream sees it.
-class LineWriter {
-public:
-    struct Written {
-        std::size_t accepted = 0;
-        std::string error;  // set when the device failed; nothing more goes to it
-    };
-    virtual ~LineWriter() = default;
-    // Hands over up to `count` bytes without blocking; the system may take
-    // fewer, or none, when it wants no more for the moment.
-    virtual Written write(const uint8_t *bytes, std::size_t count) = 0;
-    // The bytes the system still holds for the device, where it says.
-    virtual std::optional<std::size_t> queued() = 0;
-    // Waits up to `ms` for the system to want more bytes.
-    virtual void waitWritable(int ms) = 0;
-};
 
 // The bytes of one job: everything up to the last move, and the group end
 // and process end that close it, which a stop still sends.
@@ -54,7 +38,7 @@ struct StreamResult {
     std::size_t total = 0;  // bytes of the whole job
     std::string reason;     // why it failed
     std::size_t bodySent = 0;  // of `sent`, those of the body (the tail follows a stop)
-    PortOpenResult portOpening;  // when the port did not open, nothing went
+    port::PortOpenResult portOpening;  // when the port did not open, nothing went
     bool whole() const { return outcome == Outcome::Whole; }
 };
 
@@ -67,6 +51,6 @@ std::size_t packetEnd(std::span<const uint8_t> bytes, std::size_t from);
 // after the packet being written and then sends the tail; a failure of the
 // device, or a line that takes nothing for longer than the pacer allows,
 // ends the stream at once.
-StreamResult streamJob(LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond);
+StreamResult streamJob(port::LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond);
 
 }  // namespace qm::link

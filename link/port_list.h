@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "port/machine_port.h"
+
 namespace qm::link {
 
 // The design's items, "COM1".."COM9" and the empty item, in that order; the
@@ -17,14 +19,6 @@ constexpr bool isDesignedIndex(int index)
 {
     return index >= 0 && index < kDesignedItemCount;
 }
-
-// A serial port as the system enumerates it: the name the operator would
-// type into the box (a device path such as "/dev/ttyUSB0", or "COM12" on
-// Windows) and what the system says it is (may be empty).
-struct SystemPort {
-    QString name;
-    QString description;
-};
 
 // One item of the box. `storedIndex` is what "Serial Port" stores when the
 // item is chosen: its index for a designed item, -1 for a port that is kept
@@ -40,7 +34,7 @@ struct PortItem {
 // port that a designed item already names, by its text or by the device in
 // `designedDevices` (the devices that "COM1".."COM9" open here), is not listed
 // again.
-std::vector<PortItem> portBoxItems(const std::vector<SystemPort> &systemPorts, const QStringList &designedDevices);
+std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &designedDevices);
 
 // What "Serial Port Name" stores for the box's text: nothing while a designed
 // item is chosen (its index says it all), else the text itself.

@@ -8,31 +8,31 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString kindWords(PortOpenError error)
+QString kindWords(port::PortOpenError error)
 {
     switch (error) {
-    case PortOpenError::None:
+    case port::PortOpenError::None:
         break;
-    case PortOpenError::PermissionRefused:
+    case port::PortOpenError::PermissionRefused:
         return text("沒有權限");
-    case PortOpenError::NotFound:
+    case port::PortOpenError::NotFound:
         return text("找不到");
-    case PortOpenError::Busy:
+    case port::PortOpenError::Busy:
         return text("被其他程式佔用");
-    case PortOpenError::Other:
+    case port::PortOpenError::Other:
         return text("其他錯誤");
     }
     return {};
 }
 
-QString boxText(const PortOpenResult &result, const QString &port, const QString &userName, PortSystem system,
+QString boxText(const port::PortOpenResult &result, const QString &port, const QString &userName, PortSystem system,
                 const QString &systemText)
 {
     const QString closeTheOther = text("請關閉使用這個序列埠的程式，再試一次。");
     switch (result.error) {
-    case PortOpenError::None:
+    case port::PortOpenError::None:
         break;
-    case PortOpenError::PermissionRefused:
+    case port::PortOpenError::PermissionRefused:
         // Windows says "access denied" also for a port that another program
         // holds, so both causes are named there.
         if (system == PortSystem::Windows)
@@ -42,12 +42,12 @@ QString boxText(const PortOpenResult &result, const QString &port, const QString
                     "sudo usermod -aG dialout %2\n"
                     "然後登出，再重新登入。")
             .arg(port, userName);
-    case PortOpenError::NotFound:
+    case port::PortOpenError::NotFound:
         return text("無法開啟序列埠 %1：找不到這個序列埠。\n請檢查雕刻機的連接線，並在「輸出選擇」選擇雕刻機所接的序列埠。")
             .arg(port);
-    case PortOpenError::Busy:
+    case port::PortOpenError::Busy:
         return text("無法開啟序列埠 %1：這個序列埠正被其他程式使用。\n").arg(port) + closeTheOther;
-    case PortOpenError::Other:
+    case port::PortOpenError::Other:
         return systemText.isEmpty() ? text("無法開啟序列埠 %1。").arg(port)
                                     : text("無法開啟序列埠 %1：%2").arg(port, systemText);
     }
@@ -56,7 +56,7 @@ QString boxText(const PortOpenResult &result, const QString &port, const QString
 
 }  // namespace
 
-PortOpenWords portOpenWords(const PortOpenResult &result, const QString &portName, const QString &userName,
+PortOpenWords portOpenWords(const port::PortOpenResult &result, const QString &portName, const QString &userName,
                             PortSystem system)
 {
     if (result.opened())

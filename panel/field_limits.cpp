@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/number_text.h"
+#include "platform/number_text.h"
 
 namespace qm::panel {
 
@@ -33,13 +33,13 @@ int limitStandby(int entered)
 
 double decimalFieldValue(const QString &text)
 {
-    const double value = app::parseLeadingDouble(text);
+    const double value = platform::parseLeadingDouble(text);
     return std::isfinite(value) ? value : 0.0;
 }
 
 double committedDecimal(const QString &text, double current)
 {
-    if (text == app::formatFixed2(current))
+    if (text == platform::formatFixed2(current))
         return current;
     return decimalFieldValue(text);
 }
@@ -51,7 +51,7 @@ QString exactMillimetres(double value)
 
 int integerFieldValue(const QString &text)
 {
-    return app::parseLeadingInt(text);
+    return platform::parseLeadingInt(text);
 }
 
 }  // namespace qm::panel

@@ -6,13 +6,13 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/number_text.h"
-#include "app/settings_store.h"
+#include "platform/number_text.h"
+#include "platform/settings_store.h"
 
 namespace qm::panel {
 
-using app::formatFixed2;
-using app::parseLeadingDouble;
+using platform::formatFixed2;
+using platform::parseLeadingDouble;
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "jobs/jig_points.h"
 
-namespace qm::app {
+namespace qm::platform {
 class SettingsStore;
 }
 
 namespace qm::panel {
 
-using app::SettingsStore;
+using platform::SettingsStore;
 
 // What a stored setting is in the program: one value of the window, or one
 // jig point of its X or Y list. The window pairs each with its own field.

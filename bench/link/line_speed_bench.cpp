@@ -8,7 +8,7 @@
 // machine's last byte.
 //
 // Run: build/bin/line_speed_bench (about four minutes).
-#include "app/form_window.h"
+#include "window/main_window.h"
 #include "link/line_rate.h"
 #include "support/pty.h"
 

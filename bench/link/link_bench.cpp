@@ -4,7 +4,7 @@
 //
 // Run: build/bin/link_bench. A real port at 19200 baud carries about 1920
 // bytes a second, far below what is measured here.
-#include "app/form_window.h"
+#include "window/main_window.h"
 #include "link/move_records.h"
 #include "link/move_sink.h"
 #include "support/pty.h"

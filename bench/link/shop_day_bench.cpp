@@ -27,8 +27,8 @@
 // an error that names the job.
 //
 // Run: build/bin/shop_day_bench (about a minute).
-#include "app/form_platform.h"
-#include "app/form_window.h"
+#include "window/message_boxes.h"
+#include "window/main_window.h"
 #include "jobs/job_journal.h"
 #include "jobs/job_resume.h"
 #include "support/bmp_writer.h"
@@ -151,13 +151,13 @@ class Boxes {
 public:
     Boxes()
     {
-        qm::app::setMessageBoxHook([this](qm::app::BoxKind kind, const QString &, const QString &text) {
-            if (kind == qm::app::BoxKind::Error && firstError_.isEmpty())
+        qm::window::setMessageBoxHook([this](qm::window::BoxKind kind, const QString &, const QString &text) {
+            if (kind == qm::window::BoxKind::Error && firstError_.isEmpty())
                 firstError_ = text;
-            errors_ += kind == qm::app::BoxKind::Error ? 1 : 0;
+            errors_ += kind == qm::window::BoxKind::Error ? 1 : 0;
         });
     }
-    ~Boxes() { qm::app::setMessageBoxHook({}); }
+    ~Boxes() { qm::window::setMessageBoxHook({}); }
     Boxes(const Boxes &) = delete;
     Boxes &operator=(const Boxes &) = delete;
 

@@ -10,7 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "app/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(NumberText, FixedTwoDecimals)
         {999999.994, "999999.99"}, {1234567.891, "1234567.90"}, {123456789.0, "123456790.00"},
     };
     for (const auto &[value, expected] : cases)
-        EXPECT_EQ(qm::app::formatFixed2(value), QLatin1String(expected)) << value;
+        EXPECT_EQ(qm::platform::formatFixed2(value), QLatin1String(expected)) << value;
 }
 
 TEST(NumberText, LeadingNumberAsStrtodReadsIt)
@@ -34,15 +34,15 @@ TEST(NumberText, LeadingNumberAsStrtodReadsIt)
         {"inf", 0.0},     {"NaN", 0.0},       {"1e999", 0.0}, {"100.00", 100.0},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_DOUBLE_EQ(qm::app::parseLeadingDouble(QLatin1String(text)), expected) << text;
+        EXPECT_DOUBLE_EQ(qm::platform::parseLeadingDouble(QLatin1String(text)), expected) << text;
 }
 
 TEST(NumberText, IntegersSaturateAtThirtyTwoBits)
 {
-    EXPECT_EQ(qm::app::parseLeadingInt(QStringLiteral(" 42abc")), 42);
-    EXPECT_EQ(qm::app::parseLeadingInt(QStringLiteral("x")), 0);
-    EXPECT_EQ(qm::app::parseLeadingInt(QStringLiteral("99999999999")), INT_MAX);
-    EXPECT_EQ(qm::app::parseLeadingInt(QStringLiteral("-99999999999")), INT_MIN);
+    EXPECT_EQ(qm::platform::parseLeadingInt(QStringLiteral(" 42abc")), 42);
+    EXPECT_EQ(qm::platform::parseLeadingInt(QStringLiteral("x")), 0);
+    EXPECT_EQ(qm::platform::parseLeadingInt(QStringLiteral("99999999999")), INT_MAX);
+    EXPECT_EQ(qm::platform::parseLeadingInt(QStringLiteral("-99999999999")), INT_MIN);
 }
 
 // QApplication takes the user's locale on Unix; a decimal comma there must
@@ -61,8 +61,8 @@ TEST(NumberText, DecimalPointWhateverTheProcessLocale)
         GTEST_SKIP() << "the built locale cannot be set";
     ASSERT_EQ(std::strtod("0.05", nullptr), 0.0);  // the trap itself
 
-    EXPECT_DOUBLE_EQ(qm::app::parseLeadingDouble(QStringLiteral("0.05")), 0.05);
-    EXPECT_EQ(qm::app::formatFixed2(0.05), QStringLiteral("0.05"));
+    EXPECT_DOUBLE_EQ(qm::platform::parseLeadingDouble(QStringLiteral("0.05")), 0.05);
+    EXPECT_EQ(qm::platform::formatFixed2(0.05), QStringLiteral("0.05"));
 
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "panel/machine_settings.h"
-#include "app/settings_store.h"
+#include "platform/settings_store.h"
 #include "settings_sets.h"
 #include "support/test_env.h"
 
@@ -23,13 +23,13 @@ QString settingsFolder()
 
 QByteArray storedBytes()
 {
-    QFile file(qm::app::SettingsStore::location());
+    QFile file(qm::platform::SettingsStore::location());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 QByteArray saved(const qm::panel::MachineSettings &settings)
 {
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     store.beginBatch();
     qm::panel::writeMachineSettings(store, settings);
     store.commitBatch();

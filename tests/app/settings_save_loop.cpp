@@ -5,14 +5,14 @@
 #include <cstdio>
 
 #include "panel/machine_settings.h"
-#include "app/settings_store.h"
+#include "platform/settings_store.h"
 #include "settings_sets.h"
 
 int main()
 {
     const qm::panel::MachineSettings sets[2] = {qmtest::otherSettings(), qm::panel::MachineSettings{}};
     for (unsigned long round = 0;; ++round) {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         store.beginBatch();
         qm::panel::writeMachineSettings(store, sets[round % 2]);
         store.commitBatch();

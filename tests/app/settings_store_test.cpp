@@ -10,14 +10,14 @@
 #include <string>
 
 #include "panel/machine_settings.h"
-#include "app/reg_file.h"
-#include "app/settings_store.h"
+#include "platform/reg_file.h"
+#include "platform/settings_store.h"
 #include "settings_sets.h"
 #include "support/test_env.h"
 
 namespace {
 
-const QString kKey = QLatin1String(qm::app::SettingsStore::kKeyPath);
+const QString kKey = QLatin1String(qm::platform::SettingsStore::kKeyPath);
 const QByteArray kHeader = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\n";
 
 std::string messageOf(const std::exception &failure)
@@ -39,9 +39,9 @@ class MalformedRegFile : public ::testing::TestWithParam<MalformedFile> {};
 TEST_P(MalformedRegFile, IsRefusedNamingFileAndLine)
 {
     try {
-        qm::app::parseRegFile(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
+        qm::platform::parseRegFile(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
         FAIL() << "accepted";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_NE(messageOf(failure).find("/x/QmLaser.reg"), std::string::npos) << failure.what();
         EXPECT_NE(messageOf(failure).find(GetParam().expected), std::string::npos) << failure.what();
     }
@@ -80,7 +80,7 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
         "\"XPosition0\"=\"100.00\"\r\n\r\n");
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char *>(exported.utf16()), exported.size() * 2);
-    const qm::app::RegValues fromRegedit = qm::app::parseRegFile(utf16, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues fromRegedit = qm::platform::parseRegFile(utf16, kKey, QStringLiteral("f"));
     ASSERT_EQ(fromRegedit.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromRegedit[0].data), 100);
     EXPECT_EQ(std::get<QString>(fromRegedit[1].data), QStringLiteral("100.00"));
@@ -90,28 +90,28 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
                                   "[hkey_current_user\\software\\velquist\\qmlaser]\n"
                                   "  \"Speed\" = DWORD:FFFFFFFF  \n"
                                   "@=\"default\"\n";
-    const qm::app::RegValues fromHand = qm::app::parseRegFile(handEdited, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues fromHand = qm::platform::parseRegFile(handEdited, kKey, QStringLiteral("f"));
     ASSERT_EQ(fromHand.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromHand[0].data), -1);
     EXPECT_EQ(fromHand[1].name, QString());
 
-    EXPECT_TRUE(qm::app::parseRegFile(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
+    EXPECT_TRUE(qm::platform::parseRegFile(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
 }
 
 TEST(RegFile, WritesTheExportFormatAndReadsItBack)
 {
-    const qm::app::RegValues values = {
+    const qm::platform::RegValues values = {
         {QStringLiteral("Speed"), qint32{100}},
         {QStringLiteral("Position Type"), qint32{-2}},
         {QStringLiteral("Say \"hi\""), QStringLiteral("C:\\STELLMAR\\ \"x\"")},
         {QString(), QString::fromUtf8("石泉")},
     };
-    const QByteArray text = qm::app::formatRegFile(values, kKey);
+    const QByteArray text = qm::platform::formatRegFile(values, kKey);
     EXPECT_EQ(text, kHeader + "\"Speed\"=dword:00000064\n"
                               "\"Position Type\"=dword:fffffffe\n"
                               "\"Say \\\"hi\\\"\"=\"C:\\\\STELLMAR\\\\ \\\"x\\\"\"\n"
                               "@=\"" + QString::fromUtf8("石泉").toUtf8() + "\"\n\n");
-    const qm::app::RegValues back = qm::app::parseRegFile(text, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues back = qm::platform::parseRegFile(text, kKey, QStringLiteral("f"));
     ASSERT_EQ(back.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(back[i].name, values[i].name);
@@ -148,13 +148,13 @@ protected:
 
 TEST_F(SettingsStoreFile, LivesInTheUsersConfigurationFolder)
 {
-    EXPECT_EQ(qm::app::SettingsStore::location(), path());
+    EXPECT_EQ(qm::platform::SettingsStore::location(), path());
 }
 
 TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
 {
     {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         EXPECT_FALSE(store.hasValue(QStringLiteral("Speed")));
         store.writeInteger(QStringLiteral("Speed"), -5);
         store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
@@ -162,20 +162,20 @@ TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
     }
     EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
 
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     EXPECT_TRUE(store.hasValue(QStringLiteral("speed")));
     EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
     EXPECT_EQ(store.readString(QStringLiteral("XPosition0")), QStringLiteral("100.00"));
     try {
         store.readString(QStringLiteral("Speed"));
         FAIL() << "a dword read as a string";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'Speed'", 0), 0u) << failure.what();
     }
     try {
         store.readInteger(QStringLiteral("XPosition0"));
         FAIL() << "a string read as a dword";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'XPosition0'", 0), 0u) << failure.what();
     }
 }
@@ -187,11 +187,11 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     try {
         store.writeInteger(QStringLiteral("Auto Mode"), 0);
         FAIL() << "write into an impossible folder succeeded";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
         EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
     }
@@ -201,12 +201,12 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
 TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
 {
     {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         store.writeInteger(QStringLiteral("Speed"), 100);
     }
     const QByteArray before = readFile();
 
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     store.beginBatch();
     store.writeInteger(QStringLiteral("Speed"), 7);
     store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
@@ -219,13 +219,13 @@ TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
     // After the commit each write is stored at once again; a batch left open
     // is dropped with the store.
     store.writeInteger(QStringLiteral("Speed"), 8);
-    EXPECT_EQ(qm::app::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
     {
-        qm::app::SettingsStore abandoned;
+        qm::platform::SettingsStore abandoned;
         abandoned.beginBatch();
         abandoned.writeInteger(QStringLiteral("Speed"), 9);
     }
-    EXPECT_EQ(qm::app::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
 }
 
 TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
@@ -234,13 +234,13 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     store.beginBatch();
     qm::panel::writeMachineSettings(store, qm::panel::MachineSettings{});
     try {
         store.commitBatch();
         FAIL() << "a batch into an impossible folder was stored";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
         EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
     }
@@ -251,7 +251,7 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
 TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
 {
     {
-        qm::app::SettingsStore empty;
+        qm::platform::SettingsStore empty;
         EXPECT_EQ(qm::panel::readMachineSettings(empty), qm::panel::MachineSettings{});
     }
     QFile::remove(path());
@@ -259,14 +259,14 @@ TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
     qm::panel::MachineSettings written = qmtest::otherSettings();
     written.at(qm::panel::SettingField::SerialPortName) = QStringLiteral("/dev/ttyUSB0");
     {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         qm::panel::writeMachineSettings(store, written);
     }
     const QByteArray file = readFile();
     EXPECT_TRUE(file.contains("\"HomeYposn\"=dword:00000022\n\"Speed\"=dword:000000fa\n")) << file.constData();
     EXPECT_TRUE(file.contains("\"YPosition8\"=\"308.75\"\n\"Test Pitch\"=\"0.20\"\n")) << file.constData();
 
-    qm::app::SettingsStore store;
+    qm::platform::SettingsStore store;
     EXPECT_EQ(qm::panel::readMachineSettings(store), written);
     EXPECT_EQ(readFile(), file) << "nothing was missing, so nothing was written";
     EXPECT_THROW(written.at(qm::panel::SettingField::JigX, qm::jobs::kJigPoints), std::out_of_range);
@@ -274,8 +274,8 @@ TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
 
 TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)
 {
-    qm::app::SettingsStore store;
-    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::app::SettingsError);
+    qm::platform::SettingsStore store;
+    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::platform::SettingsError);
     EXPECT_FALSE(QFile::exists(path()));
 }
 
@@ -284,9 +284,9 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
     const QByteArray malformed = kHeader + "\"Speed\"=dword:64\n\"Power\"=30\n";
     writeFile(malformed);
     try {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         FAIL() << "a malformed file was opened";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure),
                   "設定檔 " + path().toStdString() + " 第 5 行：不支援的值 \"30\"（這裡只存字串和 dword）");
     }
@@ -295,9 +295,9 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
     QFile::remove(path());
     QDir().mkpath(path());  // a folder in the file's place
     try {
-        qm::app::SettingsStore store;
+        qm::platform::SettingsStore store;
         FAIL() << "a folder was read as the settings file";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_EQ(messageOf(failure).rfind("無法讀取設定檔 " + path().toStdString(), 0), 0u)
             << failure.what();
     }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <ostream>
 
-#include "app/form_platform.h"
-#include "app/form_window.h"
+#include "window/message_boxes.h"
+#include "window/main_window.h"
 #include "link/port_list.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
@@ -226,8 +226,8 @@ TEST_F(ShownValuesTest, PromptBoxIsWideEnoughForItsTitle)
 {
     const QString caption = QString::fromUtf8("請更換印章");
     const QString text = QString::fromUtf8("自動雕刻");
-    const std::unique_ptr<QMessageBox> prompt = qm::app::makeInformationBox(nullptr, caption, text);
-    const std::unique_ptr<QMessageBox> untitled = qm::app::makeInformationBox(nullptr, QString(), text);
+    const std::unique_ptr<QMessageBox> prompt = qm::window::makeInformationBox(nullptr, caption, text);
+    const std::unique_ptr<QMessageBox> untitled = qm::window::makeInformationBox(nullptr, QString(), text);
     prompt->show();
     untitled->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt.get()));
@@ -237,10 +237,10 @@ TEST_F(ShownValuesTest, PromptBoxIsWideEnoughForItsTitle)
     EXPECT_EQ(prompt->text(), text);
     EXPECT_EQ(prompt->standardButtons(), QMessageBox::Ok);
     EXPECT_EQ(prompt->icon(), QMessageBox::Information);
-    EXPECT_GE(prompt->width(), qm::app::boxWidthForCaption(caption));
+    EXPECT_GE(prompt->width(), qm::window::boxWidthForCaption(caption));
     EXPECT_GT(prompt->width(), untitled->width()) << "the text alone makes a narrower box";
     // A longer title makes a wider box.
-    EXPECT_GT(qm::app::boxWidthForCaption(caption + caption), qm::app::boxWidthForCaption(caption));
+    EXPECT_GT(qm::window::boxWidthForCaption(caption + caption), qm::window::boxWidthForCaption(caption));
     prompt->close();
     untitled->close();
 }

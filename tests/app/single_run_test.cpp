@@ -12,9 +12,9 @@
 
 #include <csignal>
 
-#include "app/platform.h"
-#include "app/settings_store.h"
-#include "app/single_run.h"
+#include "platform/platform.h"
+#include "platform/settings_store.h"
+#include "platform/single_run.h"
 #include "jobs/job_journal.h"
 #include "support/test_env.h"
 
@@ -78,7 +78,7 @@ const QString kStarted = QStringLiteral("QmParam.dll OK.");
 TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
 {
     qmtest::usePrivateEnvironment();
-    const QString arrivals = qm::app::mapFixedPath(QStringLiteral("C:\\STELLMAR"));
+    const QString arrivals = qm::platform::mapFixedPath(QStringLiteral("C:\\STELLMAR"));
     ASSERT_TRUE(QDir().mkpath(arrivals));
 
     Program first;
@@ -91,8 +91,8 @@ TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
     ASSERT_TRUE(seal.open(QIODevice::WriteOnly));
     seal.write("BM seal bytes");
     seal.close();
-    const QByteArray settingsBefore = bytesOf(qm::app::SettingsStore::location());
-    const QDateTime settingsWritten = QFileInfo(qm::app::SettingsStore::location()).lastModified();
+    const QByteArray settingsBefore = bytesOf(qm::platform::SettingsStore::location());
+    const QDateTime settingsWritten = QFileInfo(qm::platform::SettingsStore::location()).lastModified();
 
     Program second;
     second.start();
@@ -104,14 +104,14 @@ TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
         << "the second start built no window";
     EXPECT_TRUE(QFile::exists(arrival) || QFile::exists(arrivals + QStringLiteral("/QMLA@001.BMP")))
         << "no sweep";
-    EXPECT_EQ(bytesOf(qm::app::SettingsStore::location()), settingsBefore);
-    EXPECT_EQ(QFileInfo(qm::app::SettingsStore::location()).lastModified(), settingsWritten);
+    EXPECT_EQ(bytesOf(qm::platform::SettingsStore::location()), settingsBefore);
+    EXPECT_EQ(QFileInfo(qm::platform::SettingsStore::location()).lastModified(), settingsWritten);
     EXPECT_FALSE(QFile::exists(qm::jobs::defaultJournalPath())) << "no journal record";
     EXPECT_EQ(first.process.state(), QProcess::Running);
 
     // Killed: its lock stays on the disk, and does not block the next start.
     first.kill();
-    ASSERT_TRUE(QFile::exists(qm::app::pcDataFolder() + QStringLiteral("/QmLaser.lock")));
+    ASSERT_TRUE(QFile::exists(qm::platform::pcDataFolder() + QStringLiteral("/QmLaser.lock")));
     Program third;
     third.start();
     EXPECT_TRUE(third.logs(kStarted)) << text(third.log);
@@ -125,18 +125,18 @@ TEST(SingleRun, ARequestNobodyAnswersIsWithdrawn)
 {
     qmtest::usePrivateEnvironment();
     const QString folder = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/unanswered");
-    qm::app::SingleRun running(folder);
-    ASSERT_EQ(running.claim(), qm::app::SingleRun::Claim::Ours);
-    qm::app::SingleRun second(folder);
-    ASSERT_EQ(second.claim(), qm::app::SingleRun::Claim::HeldByAnother);
+    qm::platform::SingleRun running(folder);
+    ASSERT_EQ(running.claim(), qm::platform::SingleRun::Claim::Ours);
+    qm::platform::SingleRun second(folder);
+    ASSERT_EQ(second.claim(), qm::platform::SingleRun::Claim::HeldByAnother);
     EXPECT_FALSE(second.askRunningToShow(300));
     EXPECT_FALSE(QFile::exists(second.requestPath()));
 
     QFile blocker(folder + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    qm::app::SingleRun unusable(folder + QStringLiteral("/file/below"));
-    EXPECT_EQ(unusable.claim(), qm::app::SingleRun::Claim::Unavailable);
+    qm::platform::SingleRun unusable(folder + QStringLiteral("/file/below"));
+    EXPECT_EQ(unusable.claim(), qm::platform::SingleRun::Claim::Unavailable);
     EXPECT_TRUE(unusable.error().contains(QStringLiteral("below"))) << text(unusable.error());
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "app/form_platform.h"
-#include "app/form_window.h"
+#include "window/message_boxes.h"
+#include "window/main_window.h"
 #include "support/test_env.h"
 
 int main(int argc, char **argv)
@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    qm::app::setMessageBoxHook([](qm::app::BoxKind, const QString &, const QString &text) {
+    qm::window::setMessageBoxHook([](qm::window::BoxKind, const QString &, const QString &text) {
         std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     });
     TQmLaserForm1 form;

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-#include "app/form_platform.h"
-#include "app/form_window.h"
+#include "window/message_boxes.h"
+#include "window/main_window.h"
 #include "support/form_fixture.h"
 #include "support/test_env.h"
 
@@ -110,7 +110,7 @@ TEST(WindowControls, StandWhereTheDesignPutsThem)
     form.Timer1->stop();
 
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
-    EXPECT_EQ(form.size(), QSize(qm::app::kClientWidth, qm::app::kClientHeight));
+    EXPECT_EQ(form.size(), QSize(qm::window::kClientWidth, qm::window::kClientHeight));
     for (const ControlRow &row : kControls) {
         SCOPED_TRACE(row.name);
         const auto *control = form.findChild<QWidget *>(QLatin1String(row.name));

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/form_platform.h"
-#include "app/form_program.h"
-#include "app/form_window_dump.h"
-#include "app/form_window.h"
-#include "app/settings_store.h"
+#include "platform/platform.h"
+#include "window/message_boxes.h"
+#include "window/program.h"
+#include "window/window_dump.h"
+#include "window/main_window.h"
+#include "platform/settings_store.h"
 #include "panel/file_sweep.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
@@ -296,16 +296,16 @@ TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
         try {
             TQmLaserForm1 form;
             ADD_FAILURE() << "started with " << stored.constData();
-        } catch (const qm::app::SettingsError &failure) {
+        } catch (const qm::platform::SettingsError &failure) {
             EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
         }
 
         // The program shows the error box and ends without a window.
         boxes.clear();
         ShownWindows shown;
-        EXPECT_NE(qm::app::runProgram(*qApp), 0);
+        EXPECT_NE(qm::window::runProgram(*qApp), 0);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].kind, qm::app::BoxKind::Error);
+        EXPECT_EQ(boxes[0].kind, qm::window::BoxKind::Error);
         EXPECT_TRUE(startsWith(boxes[0].text.toStdString(), message)) << boxes[0].text.toStdString();
         EXPECT_EQ(shown.count, 0);
         EXPECT_TRUE(readStore().contains(stored)) << "the stored value is left for the operator to see";
@@ -318,7 +318,7 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
     try {
         TQmLaserForm1 form;
         ADD_FAILURE() << "started without a store";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
 }
@@ -346,7 +346,7 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
     try {
         form->saveSettings();
         ADD_FAILURE() << "saved into a blocked store";
-    } catch (const qm::app::SettingsError &failure) {
+    } catch (const qm::platform::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
     EXPECT_TRUE(form->settingsDirty);
@@ -478,7 +478,7 @@ TEST_F(WindowTest, TheLogOpensWithTheLibraryOutcome)
 // search path names it (an empty entry in LD_LIBRARY_PATH).
 TEST_F(WindowTest, TheLibraryIsLoadedByFullPathOnly)
 {
-    const QStringList folders = qm::app::librarySearchFolders();
+    const QStringList folders = qm::platform::librarySearchFolders();
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders.first(), QCoreApplication::applicationDirPath());
     for (const QString &folder : folders)
@@ -528,7 +528,7 @@ TEST_F(WindowTest, EachPageForALook)
         ASSERT_TRUE(form->grab().save(base + QStringLiteral(".png")));
         QFile description(base + QStringLiteral(".txt"));
         ASSERT_TRUE(description.open(QIODevice::WriteOnly));
-        description.write(qm::app::describeWindow(*form).toUtf8());
+        description.write(qm::window::describeWindow(*form).toUtf8());
     }
 }
 

@@ -142,7 +142,7 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
     engrave(seal);
 
     EXPECT_TRUE(QFile::exists(seal)) << "not engraved, so kept";
-    const auto errors = boxes.ofKind(qm::app::BoxKind::Error);
+    const auto errors = boxes.ofKind(qm::window::BoxKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     const QString box = errors.front().text;
     EXPECT_TRUE(box.contains(port + QString::fromUtf8("：寫入失敗（"))) << box.toStdString();
@@ -188,7 +188,7 @@ TEST_F(LineSpeed, AnAutomaticJobThatFailsSwitchesToManualModeAndSaysSo)
     QFile store(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist/QmLaser.reg"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(store.readAll().contains("\"Auto Mode\"=dword:00000000")) << "manual mode after a restart too";
-    const auto errors = boxes.ofKind(qm::app::BoxKind::Error);
+    const auto errors = boxes.ofKind(qm::window::BoxKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors.front().text.contains(QString::fromUtf8("手動模式"))) << errors.front().text.toStdString();
     QFile::remove(queued);
@@ -258,7 +258,7 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_GE(reference[body], 0x80) << "ends where a packet of the job starts";
     EXPECT_EQ(std::vector<uint8_t>(got.begin() + std::ptrdiff_t(body), got.end()), tail);
     EXPECT_TRUE(qmwire::decode(got).strayBytes.empty());
-    EXPECT_TRUE(boxes.ofKind(qm::app::BoxKind::Error).empty());
+    EXPECT_TRUE(boxes.ofKind(qm::window::BoxKind::Error).empty());
     EXPECT_EQ(logOf(form).last(),
               QString::fromUtf8("操作員停止了雕刻，已送出 %1 位元組中的 %2").arg(reference.size()).arg(got.size()));
 
@@ -276,7 +276,7 @@ TEST_F(LineSpeed, ClosingDuringAJobAsksThenStopsAndCloses)
     const QString seal = writeSeal(QStringLiteral("striped.bmp"), 176, 46);
     atLineSpeed();
     QStringList questions;
-    qm::app::setQuestionHook([&](const QString &text) {
+    qm::window::setQuestionHook([&](const QString &text) {
         questions << text;
         return questions.size() > 1;  // no the first time, yes the second
     });
@@ -288,7 +288,7 @@ TEST_F(LineSpeed, ClosingDuringAJobAsksThenStopsAndCloses)
     duringJob(900, [&] { form.close(); });
     engrave(seal);
     QTest::qWait(50);  // the close waits for the job's end
-    qm::app::setQuestionHook({});
+    qm::window::setQuestionHook({});
 
     EXPECT_EQ(questions.size(), 2);
     EXPECT_TRUE(keptOpenOnNo);

@@ -7,7 +7,7 @@
 namespace {
 
 using qm::link::PortItem;
-using qm::link::SystemPort;
+using qm::port::SystemPort;
 
 QStringList textsAfterTheDesignedItems(const std::vector<PortItem> &items)
 {

@@ -11,8 +11,8 @@
 
 namespace {
 
-using qm::link::PortOpenError;
-using qm::link::PortOpenResult;
+using qm::port::PortOpenError;
+using qm::port::PortOpenResult;
 using qm::link::PortSystem;
 
 TEST(PortOpenError, FromTheSystemsErrno)
@@ -28,7 +28,7 @@ TEST(PortOpenError, FromTheSystemsErrno)
         {ENOTTY, PortOpenError::Other},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(qm::link::portOpenErrorOfErrno(c.systemError), c.kind) << "errno " << c.systemError;
+        EXPECT_EQ(qm::port::portOpenErrorOfErrno(c.systemError), c.kind) << "errno " << c.systemError;
 }
 
 struct WordsCase {

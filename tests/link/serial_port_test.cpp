@@ -21,7 +21,7 @@
 #include <memory>
 #include <numeric>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace linktest {
 namespace {
@@ -188,7 +188,7 @@ TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
     const qm::link::StreamResult result = form.sendJob();
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_EQ(result.sent, 0u);
-    EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::NotFound);
+    EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::NotFound);
 
     form.reportUnfinishedJob(result, QString());
     ASSERT_EQ(boxes.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
         ASSERT_EQ(boxes.size(), 1u);
         box = boxes.front().text;
         logLine = log().join(QLatin1Char('\n'));
-        user = qm::app::loginName();
+        user = qm::platform::loginName();
     } else {
         int answer[2];
         ASSERT_EQ(::pipe(answer), 0);
@@ -224,7 +224,7 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
                 ::_exit(2);
             runJob();
             const QByteArray told = (boxes.empty() ? QString() : boxes.front().text).toUtf8() + '\0' +
-                                    log().join(QLatin1Char('\n')).toUtf8() + '\0' + qm::app::loginName().toUtf8();
+                                    log().join(QLatin1Char('\n')).toUtf8() + '\0' + qm::platform::loginName().toUtf8();
             [[maybe_unused]] auto sent = ::write(answer[1], told.constData(), told.size());
             ::_exit(0);
         }

@@ -12,7 +12,7 @@ namespace qmtest {
 
 RecordedBoxes::RecordedBoxes()
 {
-    qm::app::setMessageBoxHook([this](qm::app::BoxKind kind, const QString &caption, const QString &text) {
+    qm::window::setMessageBoxHook([this](qm::window::BoxKind kind, const QString &caption, const QString &text) {
         boxes_.push_back({kind, caption, text});
         if (onBox)
             onBox();
@@ -21,10 +21,10 @@ RecordedBoxes::RecordedBoxes()
 
 RecordedBoxes::~RecordedBoxes()
 {
-    qm::app::setMessageBoxHook({});
+    qm::window::setMessageBoxHook({});
 }
 
-std::vector<RecordedBox> RecordedBoxes::ofKind(qm::app::BoxKind kind) const
+std::vector<RecordedBox> RecordedBoxes::ofKind(qm::window::BoxKind kind) const
 {
     std::vector<RecordedBox> matching;
     for (const RecordedBox &box : boxes_)

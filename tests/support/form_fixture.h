@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/form_platform.h"
-#include "app/form_window.h"
+#include "window/message_boxes.h"
+#include "window/main_window.h"
 #include "support/pty.h"
 #include "wire/wire_decoder.h"
 
@@ -25,7 +25,7 @@ class QWidget;
 namespace qmtest {
 
 struct RecordedBox {
-    qm::app::BoxKind kind;
+    qm::window::BoxKind kind;
     QString caption;
     QString text;
 };
@@ -47,7 +47,7 @@ public:
     std::vector<RecordedBox>::const_iterator begin() const { return boxes_.begin(); }
     std::vector<RecordedBox>::const_iterator end() const { return boxes_.end(); }
 
-    std::vector<RecordedBox> ofKind(qm::app::BoxKind kind) const;
+    std::vector<RecordedBox> ofKind(qm::window::BoxKind kind) const;
 
     // Runs after each box is recorded, at the moment the box would be open.
     std::function<void()> onBox;

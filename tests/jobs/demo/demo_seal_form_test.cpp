@@ -11,7 +11,7 @@
 #include "burn_map.h"
 #include "demo_form_fixture.h"
 #include "jobs/demo_seal_drawing.h"
-#include "link/form_machine_port.h"
+#include "port/machine_port.h"
 
 namespace {
 

@@ -190,7 +190,7 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
         leftClick(form.ResumeButton);
 
         ASSERT_EQ(boxes.size(), 1u) << c.name;
-        EXPECT_EQ(boxes.front().kind, qm::app::BoxKind::Error) << c.name;
+        EXPECT_EQ(boxes.front().kind, qm::window::BoxKind::Error) << c.name;
         EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8(c.named)))
             << c.name << ": " << text(boxes.front().text);
         EXPECT_TRUE(boxes.front().text.contains(QDir::toNativeSeparators(seal))) << c.name;

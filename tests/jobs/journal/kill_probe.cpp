@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/platform.h"
-#include "app/form_window.h"
-#include "app/form_platform.h"
+#include "platform/platform.h"
+#include "window/main_window.h"
+#include "window/message_boxes.h"
 #include "panel/input_folders.h"
 
 int main(int argc, char **argv)
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    qm::app::setMessageBoxHook([](qm::app::BoxKind, const QString &, const QString &text) {
+    qm::window::setMessageBoxHook([](qm::window::BoxKind, const QString &, const QString &text) {
         std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     });
     TQmLaserForm1 form;
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
         form.RadioButton1->setChecked(true);
         form.saveSettingsOrReport();
         // The seal-design program writes the seal once the program runs.
-        const QString arrival = QDir(qm::app::mapFixedPath(qm::panel::kArrivalFolder)).filePath(name);
+        const QString arrival = QDir(qm::platform::mapFixedPath(qm::panel::kArrivalFolder)).filePath(name);
         if (!QFile::copy(QString::fromLocal8Bit(argv[4]), arrival))
             return 2;
         form.Timer1Timer();  // the arrival seen

@@ -25,7 +25,7 @@
 
 #include "wire/burn_preview.h"
 #include "jobs/job_journal.h"
-#include "jobs/form_resume_dialog.h"
+#include "window/resume_dialog.h"
 #include "panel/queue/queue_fixture.h"
 #include "support/bmp_writer.h"
 #include "support/test_env.h"

@@ -164,7 +164,7 @@ TEST_P(KilledMidJob, TheSealIsKeptToldOfAtTheNextStartAndCompletedByGoingOn)
     restarted.linePace = qmtest::kFastLinePace;
     const QString queued = inStellmar(QStringLiteral("QMLA@001.BMP"));
     EXPECT_EQ(filesIn(stellmar), QStringList{QStringLiteral("QMLA@001.BMP")});
-    const auto errors = boxes.ofKind(qm::app::BoxKind::Error);
+    const auto errors = boxes.ofKind(qm::window::BoxKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     const QString box = errors.front().text;
     EXPECT_TRUE(box.contains(QDir::toNativeSeparators(queued))) << text(box);

@@ -1,7 +1,7 @@
 // Sizes of a seal image job in the three carving modes, and the slope width.
 #include <gtest/gtest.h>
 
-#include "app/number_text.h"
+#include "platform/number_text.h"
 #include "jobs/seal_job_plan.h"
 
 namespace {
@@ -104,7 +104,7 @@ TEST(SlopeWidthText, IsReadClampedAndShownWithTwoDecimals)
                            Entry{"1.234", 1.234, "1.23"}, Entry{"0.5mm", 0.5, "0.50"}, Entry{"nan", 0.0, "0.00"}}) {
         const double width = qm::jobs::slopeWidthFromText(QString::fromLatin1(e.typed));
         EXPECT_DOUBLE_EQ(width, e.width) << e.typed;
-        EXPECT_EQ(qm::app::formatFixed2(width).toStdString(), e.shown) << e.typed;
+        EXPECT_EQ(qm::platform::formatFixed2(width).toStdString(), e.shown) << e.typed;
     }
 }
 

@@ -240,7 +240,7 @@ TEST_F(SealJobWindow, ThePromptComesAfterThePreviewAndBeforeAnyRecord)
     EXPECT_EQ(form.engraveSealImage(true), TQmLaserForm1::SealJobOutcome::Engraved);
 
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, qm::app::BoxKind::Information);
+    EXPECT_EQ(boxes[0].kind, qm::window::BoxKind::Information);
     EXPECT_EQ(boxes[0].caption, QString::fromUtf8("請更換印章"));
     EXPECT_EQ(boxes[0].text, QString::fromUtf8("自動雕刻"));
     EXPECT_TRUE(previewShown);
@@ -288,7 +288,7 @@ TEST_F(SealJobWindow, ARefusedFileIsNamedAndKept)
         form.Button4->click();
 
         ASSERT_EQ(boxes.size(), 1u) << bad.name;
-        EXPECT_EQ(boxes[0].kind, qm::app::BoxKind::Error);
+        EXPECT_EQ(boxes[0].kind, qm::window::BoxKind::Error);
         EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(path))) << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(bad.reason))) << boxes[0].text.toStdString();
         EXPECT_TRUE(QFile::exists(path)) << bad.name;

@@ -86,7 +86,7 @@ protected:
         return count;
     }
 
-    std::vector<qmtest::RecordedBox> errorBoxes() const { return boxes.ofKind(qm::app::BoxKind::Error); }
+    std::vector<qmtest::RecordedBox> errorBoxes() const { return boxes.ofKind(qm::window::BoxKind::Error); }
 };
 
 }  // namespace queuetest

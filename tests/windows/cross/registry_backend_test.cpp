@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/registry_backend_win.h"
+#include "platform/registry_backend_win.h"
 
 namespace {
 
-using qm::app::RegistryError;
-using qm::app::RegistryKey;
+using qm::platform::RegistryError;
+using qm::platform::RegistryKey;
 
 const wchar_t kScratchKey[] = L"Software\\Velquist\\QmLaserTest";
 

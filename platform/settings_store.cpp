@@ -1,0 +1,28 @@
+#include "platform/settings_store.h"
+
+namespace qm::platform {
+namespace {
+
+QString withDetail(const QString &message, const QString &detail)
+{
+    return detail.isEmpty() ? message : QString::fromUtf8("%1（%2）").arg(message, detail);
+}
+
+}  // namespace
+
+SettingsError SettingsError::invalidDataType(const QString &name, const QString &detail)
+{
+    return SettingsError(withDetail(QStringLiteral("Invalid data type for '%1'").arg(name), detail));
+}
+
+SettingsError SettingsError::failedToGet(const QString &name, const QString &detail)
+{
+    return SettingsError(withDetail(QStringLiteral("Failed to get data for '%1'").arg(name), detail));
+}
+
+SettingsError SettingsError::failedToSet(const QString &name, const QString &detail)
+{
+    return SettingsError(withDetail(QStringLiteral("Failed to set data for '%1'").arg(name), detail));
+}
+
+}  // namespace qm::platform

@@ -1,0 +1,111 @@
+#include "platform/single_run.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace qm::platform {
+namespace {
+
+// Who asks: requests of one user are answered by that user's program only.
+QByteArray requester()
+{
+    return QDir::homePath().toUtf8();
+}
+
+}  // namespace
+
+SingleRun::SingleRun(QString folder)
+    : folder_(std::move(folder)), lock_(folder_ + QStringLiteral("/QmLaser.lock"))
+{
+    // Only a lock whose program is gone is stale, however old it is.
+    lock_.setStaleLockTime(0);
+}
+
+SingleRun::~SingleRun() = default;
+
+QString SingleRun::lockPath() const
+{
+    return folder_ + QStringLiteral("/QmLaser.lock");
+}
+
+QString SingleRun::requestPath() const
+{
+    return folder_ + QStringLiteral("/QmLaser.show");
+}
+
+SingleRun::Claim SingleRun::claim()
+{
+    error_.clear();
+    if (!QDir().mkpath(folder_)) {
+        error_ = QString::fromUtf8("無法建立資料夾 %1").arg(QDir::toNativeSeparators(folder_));
+        return Claim::Unavailable;
+    }
+    if (lock_.tryLock(0))
+        return Claim::Ours;
+    switch (lock_.error()) {
+    case QLockFile::LockFailedError:
+        return Claim::HeldByAnother;
+    case QLockFile::PermissionError:
+        error_ = QString::fromUtf8("無法寫入 %1：沒有權限").arg(QDir::toNativeSeparators(lockPath()));
+        break;
+    default:
+        error_ = QString::fromUtf8("無法建立 %1").arg(QDir::toNativeSeparators(lockPath()));
+        break;
+    }
+    return Claim::Unavailable;
+}
+
+bool SingleRun::askRunningToShow(int waitMs)
+{
+#ifdef Q_OS_WIN
+    // The program that holds the lock may take the foreground from us.
+    qint64 pid = 0;
+    if (lock_.getLockInfo(&pid, nullptr, nullptr) && pid > 0)
+        ::AllowSetForegroundWindow(static_cast<DWORD>(pid));
+#endif
+    QSaveFile request(requestPath());
+    if (!request.open(QIODevice::WriteOnly) || request.write(requester()) < 0 || !request.commit())
+        return false;
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        if (!QFile::exists(requestPath()))
+            return true;  // taken by the running program
+        QThread::msleep(50);
+    }
+    // Nobody of ours answered: the request goes, so that no later start of
+    // another account's program shows a window for it.
+    QFile::remove(requestPath());
+    return false;
+}
+
+void SingleRun::answerShowRequests(std::function<void()> show)
+{
+    show_ = std::move(show);
+    watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{folder_});
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(),
+                     [this] { takeRequest(); });
+    takeRequest();  // one that came while this run started
+}
+
+void SingleRun::takeRequest()
+{
+    QFile request(requestPath());
+    if (!request.open(QIODevice::ReadOnly))
+        return;
+    const bool ours = request.read(4096) == requester();
+    request.close();
+    if (ours && request.remove() && show_)
+        show_();
+}
+
+}  // namespace qm::platform
