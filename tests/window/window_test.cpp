@@ -445,7 +445,7 @@ QStringList probeLog(const QString &folder, const QString &workingFolder = QCore
     QProcess probe;
     probe.setWorkingDirectory(workingFolder);
     probe.setProcessEnvironment(environment);
-    probe.start(folder + QStringLiteral("/app_startup_log_probe"), {});
+    probe.start(folder + QStringLiteral("/window_startup_log_probe"), {});
     if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError())};
     return QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -454,8 +454,8 @@ QStringList probeLog(const QString &folder, const QString &workingFolder = QCore
 // A copy of the probe program in a folder of its own, without the library.
 QString probeWithoutLibrary(const QTemporaryDir &folder)
 {
-    const QString copy = folder.filePath(QStringLiteral("app_startup_log_probe"));
-    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/app_startup_log_probe"), copy))
+    const QString copy = folder.filePath(QStringLiteral("window_startup_log_probe"));
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/window_startup_log_probe"), copy))
         return {};
     QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
     return folder.path();
