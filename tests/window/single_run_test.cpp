@@ -35,15 +35,29 @@ QByteArray bytesOf(const QString &path)
 // its log lines on standard error.
 class Program {
 public:
-    void start()
+    // `shownFile`: where the program describes its window once it stands on
+    // the screen, its start-up done.
+    void start(const QString &shownFile = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!shownFile.isEmpty())
+            environment.insert(QStringLiteral("QMLASER_WINDOW_DUMP"), shownFile);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qmlaser.log.info=true"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(QM_PROGRAM), {});
         ASSERT_TRUE(process.waitForStarted(10000)) << text(process.errorString());
+    }
+    // Waits until the window stands on the screen (start(shownFile)).
+    bool shown(const QString &shownFile, int waitMs = 15000)
+    {
+        for (int waited = 0; waited < waitMs && process.state() != QProcess::NotRunning; waited += 50) {
+            if (QFileInfo(shownFile).size() > 0)
+                return true;
+            process.waitForFinished(50);
+        }
+        return false;
     }
     // Waits until the log holds `line`.
     bool logs(const QString &line, int waitMs = 15000)
@@ -81,9 +95,10 @@ TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
     const QString arrivals = qm::platform::mapFixedPath(QStringLiteral("C:\\STELLMAR"));
     ASSERT_TRUE(QDir().mkpath(arrivals));
 
+    const QString shownFile = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/shown.txt");
     Program first;
-    first.start();
-    ASSERT_TRUE(first.logs(kStarted)) << text(first.log);
+    first.start(shownFile);
+    ASSERT_TRUE(first.shown(shownFile)) << "the first start did not show its window";
     // A seal arrives; the first program queues it at its next tick, but a
     // second start-up's sweep would delete it.
     const QString arrival = arrivals + QStringLiteral("/SEAL@001.BMP");
@@ -112,9 +127,10 @@ TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
     // Killed: its lock stays on the disk, and does not block the next start.
     first.kill();
     ASSERT_TRUE(QFile::exists(qm::platform::pcDataFolder() + QStringLiteral("/QmLaser.lock")));
+    QFile::remove(shownFile);
     Program third;
-    third.start();
-    EXPECT_TRUE(third.logs(kStarted)) << text(third.log);
+    third.start(shownFile);
+    EXPECT_TRUE(third.shown(shownFile)) << "the start after the kill did not show its window";
     EXPECT_EQ(third.process.state(), QProcess::Running);
 }
 
