@@ -10,35 +10,13 @@
 #include <functional>
 
 #include "platform/number_text.h"
+#include "jobs/job_setting_table.h"
 #include "jobs/seal_bitmap.h"
 
 namespace qm::jobs {
 namespace {
 
-// How the journal names the settings (JobSettings' names) and how the
-// operator reads them.
-enum class Shown { Integer, Millimetres, YesNo, CarvingMode, JigPoint };
-struct SettingName {
-    const char *key;
-    const char *caption;
-    Shown shown;
-};
-constexpr SettingName kSettingNames[] = {
-    {"gradeMode", "雕刻模式", Shown::CarvingMode},
-    {"gradeWidth", "斜坡寬度", Shown::Millimetres},
-    {"power255", "底部值", Shown::Integer},
-    {"power100", "脊部值", Shown::Integer},
-    {"highPower", "雷射強度 H", Shown::Integer},
-    {"lowPower", "雷射強度 L", Shown::Integer},
-    {"speed", "雕刻速度", Shown::Integer},
-    {"doubleSpeed", "垂直倍速處理", Shown::YesNo},
-    {"positionType", "夾具位置", Shown::JigPoint},
-    {"referenceX", "水平位置", Shown::Millimetres},
-    {"referenceY", "垂直位置", Shown::Millimetres},
-    {"sealWidth", "印章寬度", Shown::Millimetres},
-    {"sealHeight", "印章高度", Shown::Millimetres},
-    {"testPitch", "切割行距", Shown::Millimetres},
-};
+using Shown = SettingShown;
 
 QString wordAt(const QStringList &words, const QJsonValue &value)
 {
@@ -81,20 +59,6 @@ void addChange(std::vector<SettingChange> &changes, const QString &key, const QS
     changes.push_back(change);
 }
 
-QJsonObject placingSettings(const JobSettings &settings, double sealWidth, double sealHeight)
-{
-    return {
-        {QStringLiteral("lowPower"), settings.lowPower},
-        {QStringLiteral("highPower"), settings.highPower},
-        {QStringLiteral("speed"), settings.speed},
-        {QStringLiteral("positionType"), settings.positionType},
-        {QStringLiteral("referenceX"), settings.referenceX},
-        {QStringLiteral("referenceY"), settings.referenceY},
-        {QStringLiteral("sealWidth"), sealWidth},
-        {QStringLiteral("sealHeight"), sealHeight},
-    };
-}
-
 QString subjectOf(const JournalJob &job, const QString &fileNow)
 {
     switch (job.start.kind) {
@@ -122,24 +86,13 @@ QString howFarOf(const JournalJob &job)
 
 QJsonObject rasterJobSettings(JobKind kind, const JobSettings &settings, double sealWidth, double sealHeight)
 {
-    QJsonObject used = placingSettings(settings, sealWidth, sealHeight);
-    used.insert(QStringLiteral("gradeMode"), settings.gradeMode);
-    if (settings.gradeMode == 0) {
-        used.insert(QStringLiteral("doubleSpeed"), settings.doubleSpeed);
-    } else {
-        used.insert(QStringLiteral("power255"), settings.power255);
-        used.insert(QStringLiteral("power100"), settings.power100);
-        if (kind == JobKind::SealImage)  // the demo seal's slope is always ten pixels wide
-            used.insert(QStringLiteral("gradeWidth"), settings.gradeWidth);
-    }
-    return used;
+    return journalSettings(kind, settings, {.sealWidth = sealWidth, .sealHeight = sealHeight});
 }
 
 QJsonObject lightSpotSettings(const JobSettings &settings, double sealWidth, double sealHeight, double testPitch)
 {
-    QJsonObject used = placingSettings(settings, sealWidth, sealHeight);
-    used.insert(QStringLiteral("testPitch"), testPitch);
-    return used;
+    return journalSettings(JobKind::LightSpotTest, settings,
+                           {.sealWidth = sealWidth, .sealHeight = sealHeight, .testPitch = testPitch});
 }
 
 QString SettingChange::text() const
@@ -168,12 +121,12 @@ std::vector<SettingChange> settingChanges(const JobStart &was, const JobStart &n
             return !modeChanged;
         return was.settings[key] != now.settings[key];
     };
-    for (const SettingName &name : kSettingNames) {
-        const QString key = QLatin1String(name.key);
+    for (const JobSettingDescription &setting : jobSettingTable()) {
+        const QString key = QLatin1String(setting.key);
         keys.removeAll(key);
         if (differs(key))
-            addChange(changes, key, QString::fromUtf8(name.caption), was.settings[key], now.settings[key], name.shown,
-                      words);
+            addChange(changes, key, QString::fromUtf8(setting.caption), was.settings[key], now.settings[key],
+                      setting.shown, words);
     }
     for (const QString &key : std::as_const(keys)) {  // a setting of a later build, by its name
         if (differs(key))

@@ -30,7 +30,7 @@ struct JournalledJob {
 // demo seal), under the names of JobSettings, with the seal's size on the
 // machine: the carving mode, the powers and speed, the jig point, and the
 // settings of the carving mode (double speed, or the slope's powers and, for
-// a seal image, its width).
+// a seal image, its width), as jobs/job_setting_table.h describes them.
 QJsonObject rasterJobSettings(JobKind kind, const JobSettings &settings, double sealWidth, double sealHeight);
 // The same for the light-spot test, which draws its grid at `testPitch`.
 QJsonObject lightSpotSettings(const JobSettings &settings, double sealWidth, double sealHeight, double testPitch);

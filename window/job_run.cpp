@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,6 +25,7 @@
 #include "jobs/job_time.h"
 #include "port/machine_port.h"
 #include "jobs/job_encoding.h"
+#include "jobs/job_recorder.h"
 
 namespace {
 
@@ -46,68 +46,19 @@ std::vector<std::span<const MoveRecord>> jobChunks(const TQmLaserForm1 &form)
     return chunks;
 }
 
-qm::jobs::JobOutcome journalOutcome(const qm::link::StreamResult &result)
+// Streams a job that the journal keeps (jobs/job_recorder.h has the rules
+// of its records): the recorder is fed from the progress timer, and the
+// open jobs are read back once the job has ended.
+qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::jobs::PreparedJob &job)
 {
-    switch (result.outcome) {
-    case qm::link::StreamResult::Outcome::Whole:
-        return qm::jobs::JobOutcome::Done;
-    case qm::link::StreamResult::Outcome::Stopped:
-        return qm::jobs::JobOutcome::StoppedByOperator;
-    case qm::link::StreamResult::Outcome::Failed:
-        break;
-    }
-    return qm::jobs::JobOutcome::Failed;
-}
-
-// Streams a job that the journal keeps: the start record is on the disk
-// before the first byte goes, a progress record follows at most once a
-// second while the count moves and once more at a stop or failure, and the
-// end record is on the disk before the job's end is reported.
-qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::link::JobBytes &job,
-                                        qm::jobs::JobStart start, const qm::jobs::JobLayout &layout)
-{
-    qm::jobs::JobJournal &journal = form.jobJournal;
-    start.totalBytes = qint64(job.size());
-    if (start.jobSha256.isEmpty())  // a job from its first row: these are its whole bytes
-        start.jobSha256 = qm::jobs::jobBytesSha256(job);
-    if (!journal.start(start))
+    qm::jobs::JobRecorder recorder(form.jobJournal, *job.start, job.layout);
+    if (!recorder.start())
         form.reportJournalFailure();
-    const auto rowAt = [&layout](std::size_t bodyHanded) {
-        return std::max(layout.rowReached(std::min(bodyHanded, layout.bodyBytes)), 0);
-    };
-
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<qint64> lastProgressAt;
-    std::size_t lastRecorded = 0;
-    const qm::link::StreamResult result = form.streamToMachine(job, [&](std::size_t handed) {
-        const qint64 now = clock.elapsed();
-        if (handed == lastRecorded || !qm::jobs::journalRecordDue(qm::jobs::JobEvent::BytesHanded, now, lastProgressAt))
-            return;
-        lastProgressAt = now;
-        lastRecorded = handed;
-        if (!journal.jobId().isEmpty())
-            journal.progress(qint64(handed), rowAt(handed));
-    });
-
-    bool written = !journal.jobId().isEmpty();
-    if (written) {
-        const int row = rowAt(result.bodySent);
-        written = (result.whole() || journal.progress(qint64(result.sent), row)) &&
-                  journal.end(journalOutcome(result), QString::fromStdString(result.reason), qint64(result.sent), row);
-        if (!written)
-            form.reportJournalFailure();
-    }
-    const qm::jobs::JournalState state = journal.read();
-    if (written && state.error.isEmpty()) {
-        form.openJournalJobs = qm::jobs::openJobs(state);
-    } else if (result.sent > 0) {
-        // A job the journal does not hold may have changed its seal: no
-        // earlier job of the same seal is offered to go on with.
-        std::erase_if(form.openJournalJobs, [&start](const qm::jobs::JournalJob &open) {
-            return open.start.kind == start.kind && open.start.sealSha256 == start.sealSha256;
-        });
-    }
+    const qm::link::StreamResult result =
+        form.streamToMachine(job.bytes, [&recorder](std::size_t handed) { recorder.handed(handed); });
+    if (!recorder.finish(result))
+        form.reportJournalFailure();
+    form.openJournalJobs = recorder.openJobsAfter(std::move(form.openJournalJobs), result);
     form.updateResumeOffer();
     return result;
 }
@@ -129,10 +80,9 @@ QString bytesSentText(std::size_t sent, std::size_t total)
 qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::JournalledJob> &about)
 {
     const bool ready = encoderReady("送出雕刻");
-    qm::link::JobBytes job;
-    const std::size_t records = chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount);
+    qm::jobs::PreparedJob job;
     if (ready) {
-        job = qm::jobs::encodeJob(jobChunks(*this), jobSettings(), jobEncoder());
+        job = qm::jobs::prepareJob(jobChunks(*this), jobSettings(), jobEncoder(), about);
         processOpen = 1;
     }
     // The job's records are spent either way, and freed before the stream.
@@ -140,12 +90,9 @@ qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::Jour
     chunkList.shrink_to_fit();
     if (!ready)
         return notSent(0, qm::jobs::encoderMissingText().toStdString());
-    if (!about)
-        return streamToMachine(job);
-    // Where its rows begin, read back from its bytes.
-    return streamJournalled(
-        *this, job, about->start,
-        qm::jobs::jobLayout(about->rows, qm::jobs::recordOffsets(job.body, records), job.tail.size()));
+    if (!job.start)
+        return streamToMachine(job.bytes);
+    return streamJournalled(*this, job);
 }
 
 qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &job,

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,33 +16,22 @@
 
 #include "platform/platform.h"
 #include "window/message_boxes.h"
-#include "wire/burn_preview.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
 #include "window/resume_dialog.h"
 #include "jobs/job_encoding.h"
+#include "jobs/resume_plan.h"
 #include "panel/input_folders.h"
 
 namespace {
 
 using qm::jobs::JobKind;
 using qm::jobs::JournalJob;
-
-// The seal that the shown start button would engrave, and its content.
-struct SealOnOffer {
-    JobKind kind = JobKind::SealImage;
-    QString path;  // the seal image file; empty for the demo seal
-    QString content;
-};
+using qm::jobs::SealOnOffer;
 
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString subjectOf(const SealOnOffer &seal)
-{
-    return seal.kind == JobKind::DemoSeal ? QString::fromUtf8("展示印章") : shown(seal.path);
 }
 
 // The seal that the shown start button would engrave: the selected seal
@@ -65,41 +53,15 @@ struct ResumableSeal {
 
 std::optional<ResumableSeal> resumableSeal(const TQmLaserForm1 &form)
 {
-    // Whether any open job could go on at all, before a file is read.
-    const auto &open = form.openJournalJobs;
-    if (std::none_of(open.begin(), open.end(), [](const JournalJob &job) {
-            return qm::jobs::canResume(job, job.start.kind, job.start.sealSha256);
-        }))
+    if (!qm::jobs::anyResumable(form.openJournalJobs))
         return std::nullopt;
     const std::optional<SealOnOffer> seal = sealOnOffer(form);
     if (!seal)
         return std::nullopt;
-    // The newest job of the seal's content; openJobs keeps one a content.
-    for (auto job = open.rbegin(); job != open.rend(); ++job)
-        if (qm::jobs::canResume(*job, seal->kind, seal->content))
-            return ResumableSeal{*seal, *job};
-    return std::nullopt;
-}
-
-// The whole raster job of the seal as it would be built now, or why not.
-qm::jobs::RasterJob rasterJobOf(const SealOnOffer &seal, const TQmLaserForm1 &form,
-                                const qm::jobs::JobSettings &settings, QString &refusal)
-{
-    if (seal.kind == JobKind::DemoSeal)
-        return qm::jobs::demoSealJob(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, settings);
-    qm::jobs::SealImage image = qm::jobs::loadSealImage(seal.path);
-    if (!image.ok()) {
-        refusal = image.error;
-        return {};
-    }
-    if (image.sha256 != seal.content) {
-        refusal = QString::fromUtf8("印章圖檔在選取後被改寫，內容已與中斷的雕刻不同");
-        return {};
-    }
-    qm::jobs::RasterJob raster = qm::jobs::sealImageJob(image.bits, image.header, settings,
-                                                        int64_t(QImageReader::allocationLimit()) << 20);
-    refusal = raster.plan.error;
-    return raster;
+    std::optional<JournalJob> job = qm::jobs::resumableJob(form.openJournalJobs, *seal);
+    if (!job)
+        return std::nullopt;
+    return ResumableSeal{*seal, std::move(*job)};
 }
 
 qm::jobs::SettingWords settingWords(const TQmLaserForm1 &form)
@@ -112,98 +74,24 @@ qm::jobs::SettingWords settingWords(const TQmLaserForm1 &form)
     return words;
 }
 
-// Where the seal image of a job is now: where the job read it, or the queue
-// file that holds the same content.
-QString sealFileNow(const JournalJob &job)
+// The seal images waiting in the queue, by path.
+QStringList queueFiles()
 {
-    if (job.start.kind != JobKind::SealImage || job.start.sealSha256.isEmpty())
-        return {};
-    if (QFileInfo(job.start.sealFile).isFile() && qm::jobs::fileSha256(job.start.sealFile) == job.start.sealSha256)
-        return job.start.sealFile;
     const QDir queue(qm::platform::mapFixedPath(qm::panel::kArrivalFolder));
-    for (const QString &name : qm::panel::findPlainFiles(queue.path(), qm::panel::kQueuePattern)) {
-        if (qm::jobs::fileSha256(queue.filePath(name)) == job.start.sealSha256)
-            return queue.filePath(name);
-    }
-    return {};
+    QStringList paths;
+    for (const QString &name : qm::panel::findPlainFiles(queue.path(), qm::panel::kQueuePattern))
+        paths << queue.filePath(name);
+    return paths;
 }
 
-// A seal's job made ready to go on: its raster as it is built now, and the
-// question of the row; or why it cannot go on.
-struct ResumePlan {
-    qm::jobs::RasterJob raster;
-    qm::jobs::ResumeQuestion question;
-    QString refusal;     // for the operator; empty when the job can go on
-    QString refusalLog;  // the same for the log
-    QString wholeJobSha256;  // the whole job's bytes as built now
-};
-
-ResumePlan refused(QString log, QString reason)
+qm::jobs::ResumeQuestion questionOf(const qm::jobs::ResumePlan &plan)
 {
-    ResumePlan plan;
-    plan.refusalLog = std::move(log);
-    plan.refusal = std::move(reason);
-    return plan;
-}
-
-// The whole job as it would be built now must be the one cut short: the
-// same settings and origin, and the same bytes from the row it began at.
-ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const qm::jobs::JobSettings &settings,
-                      const TQmLaserForm1 &form)
-{
-    ResumePlan plan;
-    QString unusable;
-    plan.raster = rasterJobOf(seal, form, settings, unusable);
-    if (!unusable.isEmpty())
-        return refused(shown(seal.path), unusable);
-    const qm::jobs::JobRecords whole = qm::jobs::rasterJobRecords(plan.raster, settings);
-    const qmwire::RasterGeometry &g = whole.geometry;
-    qm::jobs::JobStart now;
-    now.kind = seal.kind;
-    now.settings = qm::jobs::rasterJobSettings(seal.kind, settings, g.sealWidth, g.sealHeight);
-    now.originXmm = g.originX;
-    now.originYmm = g.originY;
-    const std::vector<qm::jobs::SettingChange> changes = qm::jobs::settingChanges(last.start, now, settingWords(form));
-    if (!changes.empty()) {
-        QStringList lines, logLines;
-        for (const qm::jobs::SettingChange &change : changes) {
-            lines << change.text();
-            logLines << change.logText();
-        }
-        return refused(logLines.join(QStringLiteral(", ")),
-                       QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
-    }
-
-    const qm::link::JobBytes bytes =
-        qm::jobs::encodeJob(qm::jobs::recordChunks(whole.records), settings, form.jobEncoder());
-    const qm::jobs::JobLayout layout = qm::jobs::jobLayout(
-        whole.rows, qm::jobs::recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
-    const qint64 bytesThen = last.start.totalBytes;
-    const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
-    if (!layout.hasRows() || bytesNow != bytesThen)
-        return refused(
-            QString::fromUtf8("現在的雕刻有 %1 位元組，中斷的雕刻有 %2 位元組").arg(bytesNow).arg(bytesThen),
-            QString::fromUtf8("現在的雕刻與中斷的雕刻不同（%1 位元組，當時 %2 位元組）。").arg(bytesNow).arg(bytesThen));
-    // The same settings and size may still build other bytes (another
-    // encoder library, another build of the program): every byte must be
-    // as it was. Jobs journalled before the digest was kept go by their size.
-    plan.wholeJobSha256 = qm::jobs::jobBytesSha256(bytes);
-    if (!last.start.jobSha256.isEmpty() && plan.wholeJobSha256 != last.start.jobSha256)
-        return refused(QString::fromUtf8("雕刻的位元組與中斷的雕刻不同（SHA-256 %1，當時 %2）")
-                           .arg(plan.wholeJobSha256.left(16), last.start.jobSha256.left(16)),
-                       QString::fromUtf8("現在的雕刻內容與中斷的雕刻不同：雕刻的位元組與當時不一樣。"));
-
-    // The burn preview of the whole job, on which the question shows the
-    // rows already sent apart.
-    const std::vector<uint8_t> wholeBytes = qm::jobs::inOnePiece(bytes);
-    qm::jobs::ResumeQuestion &question = plan.question;
-    question.subject = subjectOf(seal);
-    question.howFar = qm::jobs::howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
-    question.proposedRow = qm::jobs::proposedResumeRow(last, layout);
-    question.totalRows = g.rasterHeight;
-    question.preview = qmwire::renderBurnPreview(wholeBytes, g);
-    question.bytesFrom = [layout](int row) { return uint64_t(layout.fromRow(row).totalBytes()); };
-    return plan;
+    return {.subject = plan.subject,
+            .howFar = plan.howFar,
+            .proposedRow = plan.proposedRow,
+            .totalRows = plan.totalRows,
+            .preview = plan.preview,
+            .bytesFrom = [layout = plan.wholeJob](int row) { return uint64_t(layout.fromRow(row).totalBytes()); }};
 }
 
 }  // namespace
@@ -255,13 +143,16 @@ void TQmLaserForm1::ResumeButtonClick()
     const SealOnOffer *seal = &offer->seal;
     const JournalJob &last = offer->job;
     const qm::jobs::JobSettings settings = jobSettings();
-    ResumePlan plan = planResume(*seal, last, settings, *this);
-    if (!plan.refusal.isEmpty()) {
+    qm::jobs::ResumePlan plan = qm::jobs::planResume(
+        *seal, last,
+        {.settings = settings, .encoder = jobEncoder(), .words = settingWords(*this), .demoWidth = sealWidth,
+         .demoHeight = sealHeight, .byteLimit = int64_t(QImageReader::allocationLimit()) << 20});
+    if (!plan.canGoOn()) {
         addLog(QString::fromUtf8("無法續刻：%1").arg(plan.refusalLog));
-        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(subjectOf(*seal), plan.refusal));
+        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::jobs::sealSubject(*seal), plan.refusal));
         return;
     }
-    const std::optional<int> fromRow = qm::jobs::askResumeRow(this, std::exchange(plan.question, {}));
+    const std::optional<int> fromRow = qm::jobs::askResumeRow(this, questionOf(plan));
     if (!fromRow || jobRunning)
         return;
 
@@ -275,7 +166,7 @@ void TQmLaserForm1::ResumeButtonClick()
     addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
                .arg(about.start.totalRows)
-               .arg(subjectOf(*seal)));
+               .arg(qm::jobs::sealSubject(*seal)));
     const qm::link::StreamResult sent = sendJob(about);
     if (seal->kind == JobKind::SealImage)
         saveSettingsOrReport();  // as after any seal image job
@@ -343,7 +234,7 @@ void TQmLaserForm1::reportJobCutShort()
     for (const JournalJob &job : journal.jobs) {
         if (!job.unfinished())
             continue;
-        const QString fileNow = sealFileNow(job);
+        const QString fileNow = qm::jobs::sealFileNow(job, queueFiles);
         addLog(qm::jobs::cutShortLogLine(job, fileNow));
         // Nothing new may be carved onto the half-carved blank before the
         // operator has looked at the jig.

@@ -1,0 +1,100 @@
+#include "jobs/job_recorder.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+namespace qm::jobs {
+
+PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
+                       const JobEncoder &encoder, const std::optional<JournalledJob> &about)
+{
+    PreparedJob job;
+    job.bytes = encodeJob(chunks, settings, encoder);
+    if (!about)
+        return job;
+    const std::size_t records = std::accumulate(chunks.begin(), chunks.end(), std::size_t(0),
+                                                [](std::size_t sum, const auto &chunk) { return sum + chunk.size(); });
+    // Where its rows begin, read back from its bytes.
+    job.layout = jobLayout(about->rows, recordOffsets(job.bytes.body, records), job.bytes.tail.size());
+    JobStart &start = job.start.emplace(about->start);
+    start.totalBytes = qint64(job.bytes.size());
+    if (start.jobSha256.isEmpty())  // a job from its first row: these are its whole bytes
+        start.jobSha256 = jobBytesSha256(job.bytes);
+    return job;
+}
+
+JobOutcome journalOutcome(const link::StreamResult &result)
+{
+    switch (result.outcome) {
+    case link::StreamResult::Outcome::Whole:
+        return JobOutcome::Done;
+    case link::StreamResult::Outcome::Stopped:
+        return JobOutcome::StoppedByOperator;
+    case link::StreamResult::Outcome::Failed:
+        break;
+    }
+    return JobOutcome::Failed;
+}
+
+JobRecorder::JobRecorder(JobJournal &journal, JobStart start, JobLayout layout, Clock clock)
+    : journal_(journal), start_(std::move(start)), layout_(std::move(layout)), clock_(std::move(clock))
+{
+}
+
+JobRecorder::Clock JobRecorder::steadyClock()
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return timer->elapsed(); };
+}
+
+bool JobRecorder::start()
+{
+    written_ = journal_.start(start_);
+    return written_;
+}
+
+int JobRecorder::rowAt(std::size_t bodyHanded) const
+{
+    return std::max(layout_.rowReached(std::min(bodyHanded, layout_.bodyBytes)), 0);
+}
+
+void JobRecorder::handed(std::size_t bytesHanded)
+{
+    const qint64 now = clock_();
+    if (bytesHanded == lastRecorded_ || !journalRecordDue(JobEvent::BytesHanded, now, lastProgressAt_))
+        return;
+    lastProgressAt_ = now;
+    lastRecorded_ = bytesHanded;
+    if (!journal_.jobId().isEmpty())
+        journal_.progress(qint64(bytesHanded), rowAt(bytesHanded));
+}
+
+bool JobRecorder::finish(const link::StreamResult &result)
+{
+    if (!written_)
+        return true;  // a job whose start is not in the journal has nothing to end there
+    const int row = rowAt(result.bodySent);
+    written_ = (result.whole() || journal_.progress(qint64(result.sent), row)) &&
+               journal_.end(journalOutcome(result), QString::fromStdString(result.reason), qint64(result.sent), row);
+    return written_;
+}
+
+std::vector<JournalJob> JobRecorder::openJobsAfter(std::vector<JournalJob> before,
+                                                   const link::StreamResult &result) const
+{
+    const JournalState state = journal_.read();
+    if (written_ && state.error.isEmpty())
+        return openJobs(state);
+    if (result.sent > 0) {
+        std::erase_if(before, [this](const JournalJob &open) {
+            return open.start.kind == start_.kind && open.start.sealSha256 == start_.sealSha256;
+        });
+    }
+    return before;
+}
+
+}  // namespace qm::jobs

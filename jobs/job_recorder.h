@@ -1,0 +1,81 @@
+// A job on its way to the machine, without the window: its bytes, where its
+// rows lie in them and its start record as one value, and the recorder that
+// keeps the journal of it while it streams.
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jobs/job_encoding.h"
+#include "jobs/job_journal.h"
+#include "jobs/job_resume.h"
+#include "jobs/job_rows.h"
+#include "link/job_stream.h"
+
+namespace qm::jobs {
+
+// A job ready to stream: its bytes and, for a job the journal keeps, its
+// start record (the size and digest of the bytes filled in) and where its
+// rows begin in the bytes.
+struct PreparedJob {
+    link::JobBytes bytes;
+    std::optional<JobStart> start;  // none: a job the journal does not keep
+    JobLayout layout;
+};
+
+// Encodes the records (every chunk full but the last) with the settings and
+// the encoder. A job from its first row is known by the digest of these
+// bytes; a resumed one keeps the digest `about` brings, its first job's.
+PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
+                       const JobEncoder &encoder, const std::optional<JournalledJob> &about);
+
+// The journal's outcome of a stream's.
+JobOutcome journalOutcome(const link::StreamResult &result);
+
+// Keeps the journal of one job: its start record on the disk before the
+// first byte goes, a progress record at most once a second while the count
+// moves, and at its end a last progress record (after a stop or a failure)
+// and the end record. No record follows a start that was not written.
+class JobRecorder {
+public:
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<qint64()>;
+
+    JobRecorder(JobJournal &journal, JobStart start, JobLayout layout, Clock clock = steadyClock());
+
+    // Writes the start record; false when it could not be written (the
+    // journal's error() says why), and the job goes on unrecorded.
+    bool start();
+    // The bytes handed to the system so far, as the progress timer sees them.
+    void handed(std::size_t bytesHanded);
+    // The job's end: a last progress record after a stop or a failure, and
+    // the end record. False when one could not be written; true, writing
+    // nothing, for a job whose start is not in the journal.
+    bool finish(const link::StreamResult &result);
+
+    // The open jobs once the job has ended: as the journal tells them when
+    // every record was written; otherwise `before`, less the jobs of the
+    // same seal when bytes went out, for the job the journal does not hold
+    // may have changed that seal.
+    std::vector<JournalJob> openJobsAfter(std::vector<JournalJob> before, const link::StreamResult &result) const;
+
+    static Clock steadyClock();
+
+private:
+    int rowAt(std::size_t bodyHanded) const;
+
+    JobJournal &journal_;
+    JobStart start_;
+    JobLayout layout_;
+    Clock clock_;
+    std::optional<qint64> lastProgressAt_;
+    std::size_t lastRecorded_ = 0;
+    bool written_ = false;  // every record of the job so far is in the journal
+};
+
+}  // namespace qm::jobs

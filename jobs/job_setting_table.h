@@ -1,0 +1,58 @@
+// Every setting a job is built with, described once: where its value comes
+// from, the name the journal keeps it by, the caption the operator knows it
+// by, how its value is shown, and which jobs use it. The journal's settings
+// of a job and the changes that keep a job from going on are read from it.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <span>
+#include <variant>
+
+#include "jobs/job_journal.h"
+#include "jobs/seal_job_plan.h"
+
+namespace qm::jobs {
+
+// How the operator reads a setting's value.
+enum class SettingShown { Integer, Millimetres, YesNo, CarvingMode, JigPoint };
+
+// The sizes of a job that are not among JobSettings, mm.
+struct JobMeasures {
+    double sealWidth = 0, sealHeight = 0;
+    double testPitch = 0;  // the light-spot test's
+};
+
+// The carving modes of a raster job that use a setting (gradeMode 0 is the
+// vertical raster, 1 and 2 the slope).
+enum class CarvingModes { Every, Vertical, Slope };
+
+// The kinds of job that use a setting, as a mask of jobKindBit.
+constexpr unsigned jobKindBit(JobKind kind)
+{
+    return 1u << unsigned(kind);
+}
+constexpr unsigned kRasterJobs = jobKindBit(JobKind::SealImage) | jobKindBit(JobKind::DemoSeal);
+constexpr unsigned kEveryJob = kRasterJobs | jobKindBit(JobKind::LightSpotTest);
+
+struct JobSettingDescription {
+    const char *key;  // the journal's name; JobSettings' (or JobMeasures') member of that name
+    const char *caption;
+    SettingShown shown;
+    std::variant<int JobSettings::*, double JobSettings::*, bool JobSettings::*, double JobMeasures::*> source;
+    unsigned jobKinds;   // jobKindBit of each kind of job that uses it
+    CarvingModes modes;  // of a raster job; the light-spot test has none
+
+    bool usedBy(JobKind kind, int gradeMode) const;
+    QJsonValue value(const JobSettings &settings, const JobMeasures &measures) const;
+};
+
+// The table, in the order that changes of a job's settings are named.
+std::span<const JobSettingDescription> jobSettingTable();
+
+// The settings the journal keeps of a job of `kind`: each one it uses, by
+// its key.
+QJsonObject journalSettings(JobKind kind, const JobSettings &settings, const JobMeasures &measures);
+
+}  // namespace qm::jobs

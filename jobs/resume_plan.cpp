@@ -1,0 +1,137 @@
+#include "jobs/resume_plan.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+
+#include "jobs/demo_seal_drawing.h"
+#include "jobs/job_build.h"
+#include "jobs/seal_bitmap.h"
+#include "wire/burn_preview.h"
+
+namespace qm::jobs {
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The whole raster job of the seal as it would be built now, or why not.
+RasterJob rasterJobOf(const SealOnOffer &seal, const ResumeInputs &inputs, QString &refusal)
+{
+    if (seal.kind == JobKind::DemoSeal)
+        return demoSealJob(demoSealBitmap(), inputs.demoWidth, inputs.demoHeight, inputs.settings);
+    SealImage image = loadSealImage(seal.path);
+    if (!image.ok()) {
+        refusal = image.error;
+        return {};
+    }
+    if (image.sha256 != seal.content) {
+        refusal = QString::fromUtf8("印章圖檔在選取後被改寫，內容已與中斷的雕刻不同");
+        return {};
+    }
+    RasterJob raster = sealImageJob(image.bits, image.header, inputs.settings, inputs.byteLimit);
+    refusal = raster.plan.error;
+    return raster;
+}
+
+ResumePlan refused(QString log, QString reason)
+{
+    ResumePlan plan;
+    plan.refusalLog = std::move(log);
+    plan.refusal = std::move(reason);
+    return plan;
+}
+
+}  // namespace
+
+QString sealSubject(const SealOnOffer &seal)
+{
+    return seal.kind == JobKind::DemoSeal ? QString::fromUtf8("展示印章") : shown(seal.path);
+}
+
+bool anyResumable(const std::vector<JournalJob> &open)
+{
+    return std::any_of(open.begin(), open.end(), [](const JournalJob &job) {
+        return canResume(job, job.start.kind, job.start.sealSha256);
+    });
+}
+
+std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const SealOnOffer &seal)
+{
+    for (auto job = open.rbegin(); job != open.rend(); ++job)
+        if (canResume(*job, seal.kind, seal.content))
+            return *job;
+    return std::nullopt;
+}
+
+QString sealFileNow(const JournalJob &job, const std::function<QStringList()> &queueFiles)
+{
+    if (job.start.kind != JobKind::SealImage || job.start.sealSha256.isEmpty())
+        return {};
+    if (QFileInfo(job.start.sealFile).isFile() && fileSha256(job.start.sealFile) == job.start.sealSha256)
+        return job.start.sealFile;
+    for (const QString &path : queueFiles()) {
+        if (fileSha256(path) == job.start.sealSha256)
+            return path;
+    }
+    return {};
+}
+
+ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const ResumeInputs &inputs)
+{
+    ResumePlan plan;
+    QString unusable;
+    plan.raster = rasterJobOf(seal, inputs, unusable);
+    if (!unusable.isEmpty())
+        return refused(shown(seal.path), unusable);
+    const JobRecords whole = rasterJobRecords(plan.raster, inputs.settings);
+    const qmwire::RasterGeometry &g = whole.geometry;
+    JobStart now;
+    now.kind = seal.kind;
+    now.settings = rasterJobSettings(seal.kind, inputs.settings, g.sealWidth, g.sealHeight);
+    now.originXmm = g.originX;
+    now.originYmm = g.originY;
+    const std::vector<SettingChange> changes = settingChanges(last.start, now, inputs.words);
+    if (!changes.empty()) {
+        QStringList lines, logLines;
+        for (const SettingChange &change : changes) {
+            lines << change.text();
+            logLines << change.logText();
+        }
+        return refused(logLines.join(QStringLiteral(", ")),
+                       QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
+    }
+
+    const link::JobBytes bytes = encodeJob(recordChunks(whole.records), inputs.settings, inputs.encoder);
+    const JobLayout layout = jobLayout(whole.rows, recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
+    const qint64 bytesThen = last.start.totalBytes;
+    const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
+    if (!layout.hasRows() || bytesNow != bytesThen)
+        return refused(
+            QString::fromUtf8("現在的雕刻有 %1 位元組，中斷的雕刻有 %2 位元組").arg(bytesNow).arg(bytesThen),
+            QString::fromUtf8("現在的雕刻與中斷的雕刻不同（%1 位元組，當時 %2 位元組）。").arg(bytesNow).arg(bytesThen));
+    // The same settings and size may still build other bytes (another
+    // encoder library, another build of the program): every byte must be
+    // as it was. Jobs journalled before the digest was kept go by their size.
+    plan.wholeJobSha256 = jobBytesSha256(bytes);
+    if (!last.start.jobSha256.isEmpty() && plan.wholeJobSha256 != last.start.jobSha256)
+        return refused(QString::fromUtf8("雕刻的位元組與中斷的雕刻不同（SHA-256 %1，當時 %2）")
+                           .arg(plan.wholeJobSha256.left(16), last.start.jobSha256.left(16)),
+                       QString::fromUtf8("現在的雕刻內容與中斷的雕刻不同：雕刻的位元組與當時不一樣。"));
+
+    // The burn preview of the whole job, on which the question shows the
+    // rows already sent apart.
+    plan.subject = sealSubject(seal);
+    plan.howFar = howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
+    plan.proposedRow = proposedResumeRow(last, layout);
+    plan.totalRows = g.rasterHeight;
+    plan.preview = qmwire::renderBurnPreview(inOnePiece(bytes), g);
+    plan.wholeJob = layout;
+    return plan;
+}
+
+}  // namespace qm::jobs

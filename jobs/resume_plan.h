@@ -1,0 +1,80 @@
+// Going on with a seal whose job did not end whole, without the window: the
+// seal on offer and the open job it can go on with, the whole job rebuilt
+// with today's settings and checked against the one cut short, and what the
+// question of the row shows.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "jobs/job_encoding.h"
+#include "jobs/job_journal.h"
+#include "jobs/job_resume.h"
+#include "jobs/raster_job.h"
+
+namespace qm::jobs {
+
+// The seal that the shown start button would engrave, and its content.
+struct SealOnOffer {
+    JobKind kind = JobKind::SealImage;
+    QString path;     // the seal image file; empty for the demo seal
+    QString content;  // hex SHA-256 (imageSha256 for the demo seal)
+};
+
+// The seal as the operator knows it: its file, or "展示印章".
+QString sealSubject(const SealOnOffer &seal);
+
+// Whether any of the open jobs could go on at all, before a seal's file is
+// read.
+bool anyResumable(const std::vector<JournalJob> &open);
+// The newest open job that the seal can go on with (openJobs keeps one a
+// content).
+std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const SealOnOffer &seal);
+
+// Where the seal image of a job is now: where the job read it, or the first
+// of `queueFiles` (paths, listed only when asked) that holds the same
+// content. Empty when it is gone or the job had no seal image.
+QString sealFileNow(const JournalJob &job, const std::function<QStringList()> &queueFiles);
+
+// What a job is rebuilt from: the settings and encoder in force, the demo
+// seal's size (mm), and the largest grade map a seal image may build (0: no
+// limit).
+struct ResumeInputs {
+    JobSettings settings;
+    JobEncoder encoder;
+    SettingWords words;
+    double demoWidth = 0, demoHeight = 0;
+    int64_t byteLimit = 0;
+};
+
+// A seal's job made ready to go on: its raster as it is built now, what the
+// question of the row shows; or why it cannot go on.
+struct ResumePlan {
+    RasterJob raster;
+    QString refusal;         // for the operator; empty when the job can go on
+    QString refusalLog;      // the same for the log
+    QString wholeJobSha256;  // the whole job's bytes as built now
+    // The question of the row.
+    QString subject;
+    QString howFar;
+    int proposedRow = 0;
+    int totalRows = 0;
+    QImage preview;  // the whole job's burn preview
+    JobLayout wholeJob;
+    bool canGoOn() const { return refusal.isEmpty(); }
+    // Bytes of the job sent from that row on.
+    uint64_t bytesFrom(int row) const { return uint64_t(wholeJob.fromRow(row).totalBytes()); }
+};
+
+// The whole job as it would be built now must be the one cut short: the
+// same settings and origin, the same size from the row it began at and,
+// when the journal kept it, the same digest of its bytes.
+ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const ResumeInputs &inputs);
+
+}  // namespace qm::jobs
