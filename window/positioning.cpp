@@ -32,7 +32,7 @@ void TQmLaserForm1::updateOrigin()
     Edit1->setText(qm::platform::formatFixed2(refX));
     Edit2->setText(qm::platform::formatFixed2(refY));
     // When the button was not checked yet (start-up with a stored type other
-    // than the design's), checking it runs its handler, which comes back here.
+    // than the centre), checking it runs its handler, which comes back here.
     positionRadios[type]->setChecked(true);
     placeSealAtReference();
 }
