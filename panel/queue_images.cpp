@@ -12,8 +12,7 @@ std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32
 {
     if (dpi <= 0)
         return std::nullopt;
-    return SealSize{jobs::pixelsToMillimetres(widthPx, dpi), jobs::pixelsToMillimetres(heightPx, dpi),
-                    jobs::pixelsToMillimetres(insetPx, dpi)};
+    return jobs::sealSizeAt(widthPx, heightPx, insetPx, dpi);
 }
 
 QImage readThumbnail(const QString &path, QSize size, QString *reason)

@@ -295,6 +295,10 @@ public:
     // its seal's file and content.
     qm::jobs::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
                                                qm::jobs::JobKind kind, int fromRow = 0);
+    // The one writer of the seal's size in millimetres (sealWidth,
+    // sealHeight), by which the window places and measures the seal; without
+    // an inset, edgeInset stays as it was.
+    void setSealSize(double width, double height, std::optional<double> inset = std::nullopt);
     void Button4Click();
     void RadioButton12Click();
     void RadioButton13Click();

@@ -265,9 +265,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
     Image1->setPixmap(QPixmap::fromImage(image.bits));
     bitmapWidth = image.bits.width();
     bitmapHeight = image.bits.height();
-    sealWidth = size->width;
-    sealHeight = size->height;
-    edgeInset = size->edgeInset;
+    setSealSize(size->width, size->height, size->edgeInset);
     updateOrigin();
     Button4->show();
     Button1->hide();
