@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "jobs/jig_points.h"
 #include "jobs/seal_geometry.h"
+#include "panel/machine_settings.h"
 
 // `positionType` is always a jig point: the settings loader repairs the
 // stored type and the radio buttons choose only jig points, so its readers
@@ -24,8 +25,7 @@ void TQmLaserForm1::storeJigPoint()
 
 void TQmLaserForm1::updateOrigin()
 {
-    if (!qm::jobs::isJigPoint(positionType))
-        positionType = qm::jobs::kDefaultJigPoint;
+    positionType = qm::panel::repairPositionType(positionType);
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];

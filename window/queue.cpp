@@ -158,11 +158,12 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
                                   .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
 }
 
-// Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP.
+// Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP (the tick
+// waits while that name is taken).
 void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     QString error;
-    if (!qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival), &error))
+    if (form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name), &error).isEmpty())
         reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
