@@ -25,6 +25,20 @@ constexpr double pixelsToMillimetres(double pixels, int32_t dpi)
     return pixels * kMillimetresPerInch / dpi;
 }
 
+// A seal's width, height and edge inset in millimetres.
+struct SealSize {
+    double width = 0;
+    double height = 0;
+    double edgeInset = 0;
+};
+
+// The size of a seal of widthPx x heightPx pixels with an edge inset of
+// insetPx, at `dpi` (above 0).
+constexpr SealSize sealSizeAt(double widthPx, double heightPx, double insetPx, int32_t dpi)
+{
+    return {pixelsToMillimetres(widthPx, dpi), pixelsToMillimetres(heightPx, dpi), pixelsToMillimetres(insetPx, dpi)};
+}
+
 // Why a resolution cannot be used: it must be above 0.
 QString dpiRefusal(int32_t dpi);
 // Why the image reader could not read a file, in the operator's words; a

@@ -75,9 +75,10 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
     plan.rasterWidth = static_cast<int>(rasterWidth);
     plan.rasterHeight = static_cast<int>(rasterHeight);
     plan.rowStep = !plan.slope && settings.gradeMode == 0 && settings.doubleSpeed ? 2 : 1;
-    plan.sealWidth = pixelsToMillimetres(plan.rasterWidth, header.dpi);
-    plan.sealHeight = pixelsToMillimetres(plan.rasterHeight, header.dpi);
-    plan.edgeInset = pixelsToMillimetres(double(header.insetPx) + margin, header.dpi);
+    const SealSize size = sealSizeAt(plan.rasterWidth, plan.rasterHeight, double(header.insetPx) + margin, header.dpi);
+    plan.sealWidth = size.width;
+    plan.sealHeight = size.height;
+    plan.edgeInset = size.edgeInset;
     return plan;
 }
 

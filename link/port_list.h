@@ -1,4 +1,4 @@
-// The items of the port box: the design's "COM1".."COM9" and its empty item,
+// The items of the port box: the fixed "COM1".."COM9" and the empty item,
 // then the serial ports this computer has; and which port is stored by name.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace qm::link {
 
-// The design's items, "COM1".."COM9" and the empty item, in that order; the
+// The fixed items, "COM1".."COM9" and the empty item, in that order; the
 // "Serial Port" setting stores the index of one of them.
 constexpr int kDesignedItemCount = 10;
 QStringList designedItems();
@@ -21,7 +21,7 @@ constexpr bool isDesignedIndex(int index)
 }
 
 // One item of the box. `storedIndex` is what "Serial Port" stores when the
-// item is chosen: its index for a designed item, -1 for a port that is kept
+// item is chosen: its index for a fixed item, -1 for a port that is kept
 // by name. The tool tip gives the whole name, then the description.
 struct PortItem {
     QString text;
@@ -29,14 +29,14 @@ struct PortItem {
     int storedIndex = -1;
 };
 
-// The designed items, then every system port in natural order ("COM2" before
+// The fixed items, then every system port in natural order ("COM2" before
 // "COM10", "/dev/ttyUSB2" before "/dev/ttyUSB10"), each name once. A system
-// port that a designed item already names, by its text or by the device in
+// port that a fixed item already names, by its text or by the device in
 // `designedDevices` (the devices that "COM1".."COM9" open here), is not listed
 // again.
 std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &designedDevices);
 
-// What "Serial Port Name" stores for the box's text: nothing while a designed
+// What "Serial Port Name" stores for the box's text: nothing while a fixed
 // item is chosen (its index says it all), else the text itself.
 QString storedPortName(int storedIndex, const QString &boxText);
 

@@ -68,8 +68,8 @@ constexpr StoredSetting kStoredSettings[] = {
     jigPoint("XPosition8", JigX, 8, "108", 29), jigPoint("YPosition8", JigY, 8, "108", 30),
     real("Test Pitch", TestPitch, "0.05", 31),   // mm
     real("GradeWidth", GradeWidth, "0.50", 32),  // mm
-    // A port that is none of the port box's designed items, kept by name
-    // while "Serial Port" holds no designed index. Added after the 33 values
+    // A port that is none of the port box's fixed items, kept by name
+    // while "Serial Port" holds no fixed item's index. Added after the 33 values
     // of the first release, so it comes last: an older store gains it at its
     // end and keeps every other value where it was.
     text("Serial Port Name", SerialPortName, "", 33),

@@ -12,8 +12,7 @@ std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32
 {
     if (dpi <= 0)
         return std::nullopt;
-    return SealSize{jobs::pixelsToMillimetres(widthPx, dpi), jobs::pixelsToMillimetres(heightPx, dpi),
-                    jobs::pixelsToMillimetres(insetPx, dpi)};
+    return jobs::sealSizeAt(widthPx, heightPx, insetPx, dpi);
 }
 
 QImage readThumbnail(const QString &path, QSize size, QString *reason)
@@ -38,7 +37,7 @@ QImage unreadablePlaceholder(QSize size)
     QPainter painter(&picture);
     painter.setPen(QPen(QColor(200, 0, 0), 2));
     painter.drawRect(picture.rect().adjusted(1, 1, -2, -2));
-    painter.setFont(qm::platform::designFont(QStringLiteral("新細明體"), 13));
+    painter.setFont(qm::platform::controlFont(QStringLiteral("新細明體"), 13));
     painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8("無法讀取\n此圖檔"));
     return picture;
 }

@@ -8,14 +8,12 @@
 
 #include <optional>
 
+#include "jobs/seal_bitmap.h"
+
 namespace qm::panel {
 
 // Seal size and border inset in millimetres.
-struct SealSize {
-    double width = 0;
-    double height = 0;
-    double edgeInset = 0;
-};
+using SealSize = jobs::SealSize;
 
 // The seal size of an image of widthPx x heightPx pixels at `dpi`, or nothing
 // when the resolution gives no usable size (0 or below).

@@ -50,7 +50,7 @@ QFont fontWithFallbacks(const QStringList &preferred, int pixelSize)
 
 }  // namespace
 
-QFont designFont(const QString &face, int pixelSize)
+QFont controlFont(const QString &face, int pixelSize)
 {
     return fontWithFallbacks({face, QStringLiteral("AR PL UMing TW")}, pixelSize);
 }

@@ -14,9 +14,9 @@ class QLibrary;
 
 namespace qm::platform {
 
-// A font of the window design with fallbacks that render Chinese captions:
+// A font of the window's controls with fallbacks that render Chinese captions:
 // the named face, then "AR PL UMing TW", then any installed CJK face.
-QFont designFont(const QString &face, int pixelSize);
+QFont controlFont(const QString &face, int pixelSize);
 // The demo seal's calligraphy face, falling back to "AR PL UKai TW", then any
 // installed CJK face.
 QFont calligraphyFont(int pixelSize);

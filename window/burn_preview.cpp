@@ -89,7 +89,7 @@ void TQmLaserForm1::buildViewSwitch()
         {"影像", "ImageView"}, {"預覽", "BurnView"}, {"記錄", "LogView"}};
     for (int i = 0; i < 3; ++i) {
         QToolButton *button = makeSwitchButton(ViewSwitch, captions[i].first, captions[i].second);
-        button->setFont(qm::platform::designFont(QString::fromUtf8("新細明體"), 11));
+        button->setFont(qm::platform::controlFont(QString::fromUtf8("新細明體"), 11));
         row->addWidget(button);
         viewButtons->addButton(button, i);
     }
@@ -99,7 +99,7 @@ void TQmLaserForm1::buildViewSwitch()
 
     JobSizeLabel = new QLabel(this);
     JobSizeLabel->setObjectName(QStringLiteral("JobSizeLabel"));
-    JobSizeLabel->setFont(qm::platform::designFont(QString::fromUtf8("新細明體"), 11));
+    JobSizeLabel->setFont(qm::platform::controlFont(QString::fromUtf8("新細明體"), 11));
     JobSizeLabel->setAutoFillBackground(true);
     JobSizeLabel->setContentsMargins(3, 0, 3, 0);
     JobSizeLabel->setGeometry(kPlace.left() + 1, kPlace.top() + 1, kPlace.width() - width - kScrollBarRoom - 4,

@@ -1,34 +1,25 @@
-// The controls of the main window at their design places, and the one place
-// where their events are wired to the handlers.
+// The controls of the main window at their places, and the one place where
+// their events are wired to the handlers.
 #include "window/main_window.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QtMath>
-#include <qdrawutil.h>
 
 #include <algorithm>
 #include <span>
@@ -36,9 +27,10 @@
 #include <variant>
 
 #include "platform/platform.h"
+#include "window/classic_look_style.h"
 #include "window/message_boxes.h"
-#include "port/machine_port.h"
-#include "link/port_list.h"
+#include "window/port_box.h"
+#include "window/spaced_caption.h"
 #include "jobs/jig_points.h"
 
 namespace {
@@ -54,137 +46,6 @@ Widget *place(Widget *widget, const QRect &geometry)
     return widget;
 }
 
-// A caption that lines its words up over the controls they name with runs of
-// spaces. Each space keeps the design face's width, a quarter of the em,
-// whatever face renders the caption: the fallback faces' half-em space would
-// push "mm" onto the next caption.
-class SpacedCaption : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize sizeHint() const override
-    {
-        const qreal width = forEachWord([](qreal, qreal, const QString &) {});
-        return {qCeil(width), fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        forEachWord([this, &painter](qreal x, qreal advance, const QString &word) {
-            const QRect box(qFloor(x), 0, qCeil(advance) + 1, height());
-            style()->drawItemText(&painter, box, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), word,
-                                  foregroundRole());
-        });
-    }
-
-private:
-    // Calls `visit(x, advance, word)` for each word, then gives the caption's
-    // width.
-    template <typename Visit>
-    qreal forEachWord(Visit visit) const
-    {
-        const QFontMetricsF metrics(font());
-        const qreal space =
-            font().pixelSize() > 0 ? font().pixelSize() / 4.0 : metrics.horizontalAdvance(QLatin1Char(' '));
-        qreal x = 0;
-        const QStringList words = text().split(QLatin1Char(' '));
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            if (i > 0)
-                x += space;
-            const qreal advance = metrics.horizontalAdvance(words[i]);
-            if (!words[i].isEmpty())
-                visit(x, advance, words[i]);
-            x += advance;
-        }
-        return x;
-    }
-};
-
-// The classic look of the window design where the controls' places depend on
-// it: narrow tab padding, so that the page control's five captions fit its
-// width without scroll buttons on every system's fonts, and group boxes whose caption sits in the top
-// line of the frame, so that controls placed 16 px down stand clear inside.
-class ClassicLookStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-
-    // Gives `widget` its own instance, owned by the widget.
-    static void applyTo(QWidget *widget)
-    {
-        auto *style = new ClassicLookStyle(widget->style()->name());
-        style->setParent(widget);
-        widget->setStyle(style);
-    }
-
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        if (metric == PM_TabBarTabHSpace)
-            return tabPadding(qobject_cast<const QTabBar *>(widget));
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-
-    // 12 px around a caption, narrowed where the system's face draws the
-    // captions wider (the face Windows falls back to for 新細明體 is a pixel
-    // wider a character), so that every tab fits the page control's width.
-    static int tabPadding(const QTabBar *bar)
-    {
-        constexpr int kTabPadding = 12;
-        constexpr int kNarrowestPadding = 4;
-        const QWidget *pageControl = bar ? bar->parentWidget() : nullptr;
-        if (!pageControl || bar->count() == 0)
-            return kTabPadding;
-        int captions = 0;
-        for (int i = 0; i < bar->count(); ++i)
-            captions += bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width();
-        return std::clamp((pageControl->width() - captions) / bar->count(), kNarrowestPadding, kTabPadding);
-    }
-
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
-                         const QWidget *widget) const override
-    {
-        if (control != CC_GroupBox)
-            return QProxyStyle::subControlRect(control, option, part, widget);
-        const int captionHeight = option->fontMetrics.height();
-        const QRect frame = option->rect.adjusted(0, captionHeight / 2, 0, 0);
-        switch (part) {
-        case SC_GroupBoxFrame:
-            return frame;
-        case SC_GroupBoxContents:
-            return frame.adjusted(2, 2, -2, -2);
-        case SC_GroupBoxLabel: {
-            const auto *group = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
-            const int width = group ? option->fontMetrics.horizontalAdvance(group->text) + 4 : 0;
-            return {option->rect.left() + 6, option->rect.top(), width, captionHeight};
-        }
-        default:
-            return QProxyStyle::subControlRect(control, option, part, widget);
-        }
-    }
-
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
-                            const QWidget *widget) const override
-    {
-        const auto *group = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
-        if (control != CC_GroupBox || !group) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
-        }
-        // The frame line stops either side of the caption. (None of the
-        // window's group boxes is checkable.)
-        const QRect caption = subControlRect(control, option, SC_GroupBoxLabel, widget);
-        painter->save();
-        painter->setClipRegion(QRegion(option->rect).subtracted(caption));
-        // An etched line, as classic group boxes draw it.
-        qDrawShadeRect(painter, subControlRect(control, option, SC_GroupBoxFrame, widget), group->palette, true);
-        painter->restore();
-        drawItemText(painter, caption.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, group->palette,
-                     group->state & State_Enabled, group->text, QPalette::WindowText);
-    }
-};
-
 // Whether a focus change takes the focus from a field to another control of
 // the window (a click, Tab, a control hidden), rather than from the whole
 // window to a message box, another program or a pop-up menu for a while.
@@ -193,68 +54,9 @@ bool leavesField(Qt::FocusReason reason)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-// The port box: the design's items, then the serial ports this computer has,
-// listed again each time the list opens, so that an adapter plugged in after
-// start shows up. Its tool tip gives the whole name of the port in the box,
-// which is often wider than the box.
-class PortBox : public QComboBox {
-public:
-    explicit PortBox(QWidget *parent) : QComboBox(parent)
-    {
-        setEditable(true);
-        setInsertPolicy(QComboBox::NoInsert);  // Enter uses a typed name, never adds it
-        listPorts();
-        // The line edit reports every change of the text, also while the box's
-        // own signals are blocked (the settings loader chooses the stored port so).
-        connect(lineEdit(), &QLineEdit::textChanged, this, &PortBox::showWholeName);
-    }
-
-    void showPopup() override
-    {
-        listPorts();
-        QComboBox::showPopup();
-    }
-
-private:
-    // Lists the ports again; the text in the box stays as it is, and that is
-    // no change of port.
-    void listPorts()
-    {
-        QStringList designedDevices;
-        for (const QString &item : qm::link::designedItems())
-            if (!item.isEmpty())
-                designedDevices << qm::platform::serialDeviceName(item);
-
-        const QSignalBlocker quiet(this);
-        const int index = currentIndex();
-        const QString text = currentText();
-        clear();
-        for (const qm::link::PortItem &item : qm::link::portBoxItems(qm::port::systemPorts(), designedDevices)) {
-            addItem(item.text, item.storedIndex);
-            setItemData(count() - 1, item.toolTip, Qt::ToolTipRole);
-        }
-        // The same item where it is still listed (the empty item too),
-        // otherwise the same text.
-        const int again = index >= 0 && index < count() && itemText(index) == text
-                              ? index
-                              : findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        setCurrentIndex(text.isEmpty() && index < 0 ? -1 : again);
-        setEditText(text);
-        // The list may be wider than the box, so that its names show whole.
-        view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
-                                style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    }
-
-    void showWholeName(const QString &text)
-    {
-        const int item = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        setToolTip(item >= 0 ? itemData(item, Qt::ToolTipRole).toString() : text);
-    }
-};
-
 QLabel *makeLabel(QWidget *parent, const QString &text, QPoint at)
 {
-    auto *label = new SpacedCaption(text, parent);
+    auto *label = new qm::window::SpacedCaption(text, parent);
     label->move(at);
     label->adjustSize();
     return label;
@@ -263,7 +65,7 @@ QLabel *makeLabel(QWidget *parent, const QString &text, QPoint at)
 QGroupBox *makeGroup(QWidget *parent, const QString &caption, const QRect &geometry)
 {
     auto *group = place(new QGroupBox(caption, parent), geometry);
-    ClassicLookStyle::applyTo(group);
+    qm::window::ClassicLookStyle::applyTo(group);
     return group;
 }
 
@@ -275,7 +77,7 @@ QLabel *makePicture(QWidget *parent, const QRect &geometry)
 }
 
 // ----------------------------------------------------------------------
-// The controls of the window design
+// The controls, one table row each
 // ----------------------------------------------------------------------
 
 // A member of the window that holds a control.
@@ -283,35 +85,34 @@ template <typename Widget>
 using FormSlot = Widget *TQmLaserForm1::*;
 
 // The font a control sets for itself; the others take their parent's.
-enum class DesignFont { Inherited, Panel, Sans13 };
+enum class OwnFont { Inherited, Panel, Sans13 };
 
-QFont fontOf(DesignFont font)
+QFont fontOf(OwnFont font)
 {
-    return font == DesignFont::Panel ? qm::platform::designFont(kPanelFace, 13) : qm::platform::designFont(kDefaultFace, 13);
+    return qm::platform::controlFont(font == OwnFont::Panel ? kPanelFace : kDefaultFace, 13);
 }
 
-// One control of the design. The member it fills says what kind of control it
-// is; a caption uses only the top-left corner of its place and takes the size
-// of its text. A port box lists the ports (PortBox).
+// One control. The member it fills says what kind of control it is; a caption
+// uses only the top-left corner of its place and takes the size of its text.
+// A port box lists the ports (qm::window::PortBox).
 struct ControlRow {
     std::variant<FormSlot<QGroupBox>, FormSlot<QRadioButton>, FormSlot<QPushButton>, FormSlot<QLineEdit>,
                  FormSlot<QLabel>, FormSlot<QComboBox>, FormSlot<QCheckBox>>
         member;
-    const char *name;     // the design's name (the member's)
-    const char *parent;   // the design's name of its parent; nullptr: the window
+    const char *name;     // its object name, the member's
+    const char *parent;   // the object name of its parent; nullptr: the window
     const char *caption;  // nullptr: none
     QRect place;
-    DesignFont font = DesignFont::Inherited;
-    bool checked = false;  // a radio button checked in the design
+    OwnFont font = OwnFont::Inherited;
+    bool checked = false;  // a radio button checked at start
 };
 
 using F = TQmLaserForm1;  // short, for the tables
-constexpr DesignFont kPanel = DesignFont::Panel;
-constexpr DesignFont kSans13 = DesignFont::Sans13;
-constexpr DesignFont kInherited = DesignFont::Inherited;
+constexpr OwnFont kPanel = OwnFont::Panel;
+constexpr OwnFont kSans13 = OwnFont::Sans13;
+constexpr OwnFont kInherited = OwnFont::Inherited;
 
-// Above the pages, in the order the design makes them (which is also the tab
-// order).
+// Above the pages, in the tab order.
 const ControlRow kPanelRows[] = {
     // Operating mode.
     {&F::GroupBox2, "GroupBox2", nullptr, "運作模式", {408, 0, 337, 41}, kPanel},
@@ -328,8 +129,8 @@ const ControlRow kPanelRows[] = {
     {&F::Edit8, "Edit8", "GroupBox4", nullptr, {212, 40, 40, 21}},
     {&F::Edit9, "Edit9", "GroupBox4", nullptr, {264, 40, 40, 21}},
     // Port, manual dot, outline. The port box is as wide as the room up to
-    // Button2 allows (the design's 65 px cut even short device names); names
-    // wider still show whole in its tool tip.
+    // Button2 allows (65 px cut even short device names); names wider still
+    // show whole in its tool tip.
     {&F::Label3, "Label3", nullptr, "輸出選擇 ", {416, 128, 0, 0}, kPanel},
     {&F::ComboBox1, "ComboBox1", nullptr, nullptr, {478, 120, 70, 21}, kPanel},
     {&F::Button2, "Button2", nullptr, "手動打點", {552, 120, 97, 25}, kPanel},
@@ -380,7 +181,7 @@ Widget *makeControl(QWidget *parent, const ControlRow &row)
     else if constexpr (std::is_same_v<Widget, QGroupBox>)
         return makeGroup(parent, caption, row.place);
     else if constexpr (std::is_same_v<Widget, QComboBox>)
-        return place(new PortBox(parent), row.place);
+        return place(new qm::window::PortBox(parent), row.place);
     else if constexpr (std::is_same_v<Widget, QLineEdit>)
         return place(new QLineEdit(parent), row.place);
     else
@@ -420,7 +221,7 @@ void buildControlRows(TQmLaserForm1 &form, std::span<const ControlRow> rows)
 // The lines the log keeps: about 250 jobs of automatic mode.
 constexpr int kLogLines = 1000;
 
-// The image place, with the log over it; the image is hidden in the design.
+// The image place, with the log over it; the image starts hidden.
 void buildImageAndLog(TQmLaserForm1 &form)
 {
     form.Image1 = makePicture(&form, {4, 4, 400, 400});
@@ -433,7 +234,7 @@ void buildImageAndLog(TQmLaserForm1 &form)
     // job: the oldest go, so that the log does not grow with every job.
     form.Memo1->setMaximumBlockCount(kLogLines);
     form.Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    form.Memo1->setFont(qm::platform::designFont(kDefaultFace, 11));
+    form.Memo1->setFont(qm::platform::controlFont(kDefaultFace, 11));
 }
 
 constexpr FormSlot<QLabel> kThumbnailSlots[8] = {&F::Image2, &F::Image3, &F::Image4, &F::Image5,
@@ -469,7 +270,7 @@ void buildPages(TQmLaserForm1 &form)
     form.PageControl1 = place(new QTabWidget(&form), {416, 208, 329, 161});
     form.PageControl1->setObjectName(QStringLiteral("PageControl1"));
     form.PageControl1->setFont(fontOf(kPanel));
-    ClassicLookStyle::applyTo(form.PageControl1->tabBar());
+    qm::window::ClassicLookStyle::applyTo(form.PageControl1->tabBar());
     // A click on a tab takes the focus, as a page control's does, so that a
     // field being typed in is left (and commits) before the page changes.
     form.PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
@@ -486,7 +287,7 @@ void buildPages(TQmLaserForm1 &form)
         form.*pages[i].member = page;
         form.PageControl1->addTab(page, QString::fromUtf8(pages[i].caption));
     }
-    form.TabSheet1->setFont(qm::platform::designFont(kFirstPageFace, 13));
+    form.TabSheet1->setFont(qm::platform::controlFont(kFirstPageFace, 13));
 }
 
 // A 3 x 3 grid of a page, left to right, top to bottom.
@@ -525,8 +326,8 @@ constexpr FormSlot<QRadioButton> kJigPointSlots[qm::jobs::kJigPoints] = {
     &F::RadioButton3, &F::RadioButton4, &F::RadioButton5,  &F::RadioButton6, &F::RadioButton7,
     &F::RadioButton8, &F::RadioButton9, &F::RadioButton10, &F::RadioButton11};
 
-// The jig points of the third page (RadioButton3 .. RadioButton11); the
-// design checks "正中心".
+// The jig points of the third page (RadioButton3 .. RadioButton11); "正中心"
+// starts checked.
 void buildJigPointRadios(TQmLaserForm1 &form)
 {
     const int columnX[3] = {24, 120, 216};
@@ -662,12 +463,12 @@ void connectPortPagesAndTimer(TQmLaserForm1 &form)
 void TQmLaserForm1::buildControls()
 {
     setWindowTitle(QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
-    setFont(qm::platform::designFont(kDefaultFace, 11));
+    setFont(qm::platform::controlFont(kDefaultFace, 11));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     setFixedSize(qm::window::kClientWidth, qm::window::kClientHeight);
 
-    // In the design's order, which is also the tab order.
+    // In the tab order.
     buildImageAndLog(*this);
     buildQueueThumbnails(*this);
     buildControlRows(*this, kPanelRows);
@@ -719,7 +520,7 @@ bool TQmLaserForm1::eventFilter(QObject *watched, QEvent *event)
         return event->type() == QEvent::MouseButtonRelease;  // the job's file stays the selection
     if (thumb != thumbImages.end() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        // The click handlers of the window design, Image2Click .. Image9Click.
+        // The thumbnails' click handlers, Image2Click .. Image9Click.
         static constexpr void (TQmLaserForm1::*clicks[8])() = {
             &TQmLaserForm1::Image2Click, &TQmLaserForm1::Image3Click, &TQmLaserForm1::Image4Click,
             &TQmLaserForm1::Image5Click, &TQmLaserForm1::Image6Click, &TQmLaserForm1::Image7Click,

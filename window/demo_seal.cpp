@@ -18,7 +18,8 @@
 void TQmLaserForm1::drawDemoSeal()
 {
     if (const auto index = qm::jobs::demoSealSizeIndex(sealSize)) {
-        sealWidth = sealHeight = qm::jobs::kDemoSealSizes[*index].millimetres;
+        const double side = qm::jobs::kDemoSealSizes[*index].millimetres;
+        setSealSize(side, side);
         // Checking a button that is not yet checked runs its click handler.
         sealSizeRadios[*index]->setChecked(true);
     }

@@ -138,7 +138,7 @@ public:
     MoveRecord moveBuffer[qm::link::kChunkRecords]{};
     uint8_t packetBuffer[8000]{};
     int moveCount = 0;
-    MoveRecord *moveCursor = nullptr;  // named by the window design; addMove goes by moveCount
+    MoveRecord *moveCursor = nullptr;  // kept in step, never read: addMove goes by moveCount
 
     // serial_port.cpp: the serial port.
     struct CommState {
@@ -151,9 +151,9 @@ public:
     struct CommTimeouts {
         uint32_t readInterval = 0, readMultiplier = 0, readConstant = 0, writeMultiplier = 0,
                  writeConstant = 0;
-    } commTimeouts;  // named by the window design; the machine port keeps its own time-outs
+    } commTimeouts;  // set, never applied: the machine port keeps its own time-outs
     std::unique_ptr<qm::port::MachinePort> portHandle;
-    uint32_t bytesWritten = 0;  // named by the window design; written, never read: the stream counts its bytes
+    uint32_t bytesWritten = 0;  // written, never read: the stream counts its bytes
     QString portName;                  // port box text of the port last opened, for the log
     int linkOperationDepth = 0;        // > 0 while a motion operation sends its packets
     bool linkOperationFailed = false;  // a write of that operation failed: drop the rest
@@ -184,10 +184,10 @@ public:
     int homeX = 0, homeY = 0;
     double jigX[qm::jobs::kJigPoints]{}, jigY[qm::jobs::kJigPoints]{};
     int sealSize = 0;
-    int bitmapWidth = 0, bitmapHeight = 0;  // named by the window design; the width is never read
+    int bitmapWidth = 0, bitmapHeight = 0;  // the width is never read
     double sealWidth = 0, sealHeight = 0;
     double edgeInset = 0;
-    int gradeSteps = 0, gradeMargin = 0;  // named by the window design; jobs take the plan's
+    int gradeSteps = 0, gradeMargin = 0;  // written, never read: jobs take the plan's
     int gradeMode = 0;
     double gradeWidth = 0;
     int processOpen = 0;
@@ -195,7 +195,7 @@ public:
     QString currentFile;                      // full path; no fixed-size buffer
     std::vector<std::unique_ptr<qm::link::MoveChunk>> chunkList;
     int thumbCount = 0;
-    int thumbNumbers[8]{};  // named by the window design; the queue goes by thumbFiles
+    int thumbNumbers[8]{};  // written, never read: the queue goes by thumbFiles
     std::array<QLabel *, 8> thumbImages{};
     bool settingsDirty = false;
 
@@ -295,6 +295,10 @@ public:
     // its seal's file and content.
     qm::jobs::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
                                                qm::jobs::JobKind kind, int fromRow = 0);
+    // The one writer of the seal's size in millimetres (sealWidth,
+    // sealHeight), by which the window places and measures the seal; without
+    // an inset, edgeInset stays as it was.
+    void setSealSize(double width, double height, std::optional<double> inset = std::nullopt);
     void Button4Click();
     void RadioButton12Click();
     void RadioButton13Click();

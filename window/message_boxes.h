@@ -1,4 +1,4 @@
-// The window's side of the platform: the client area of the window design,
+// The window's side of the platform: the main window's client area,
 // centring on the screen, and the message boxes (with a seam so that tests
 // never block on a dialog).
 #pragma once

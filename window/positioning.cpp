@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "jobs/jig_points.h"
 #include "jobs/seal_geometry.h"
+#include "panel/machine_settings.h"
 
 // `positionType` is always a jig point: the settings loader repairs the
 // stored type and the radio buttons choose only jig points, so its readers
@@ -24,15 +25,14 @@ void TQmLaserForm1::storeJigPoint()
 
 void TQmLaserForm1::updateOrigin()
 {
-    if (!qm::jobs::isJigPoint(positionType))
-        positionType = qm::jobs::kDefaultJigPoint;
+    positionType = qm::panel::repairPositionType(positionType);
     const int type = positionType;
     refX = jigX[type];
     refY = jigY[type];
     Edit1->setText(qm::platform::formatFixed2(refX));
     Edit2->setText(qm::platform::formatFixed2(refY));
     // When the button was not checked yet (start-up with a stored type other
-    // than the design's), checking it runs its handler, which comes back here.
+    // than the centre), checking it runs its handler, which comes back here.
     positionRadios[type]->setChecked(true);
     placeSealAtReference();
 }

@@ -158,11 +158,12 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
                                   .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
 }
 
-// Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP.
+// Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP (the tick
+// waits while that name is taken).
 void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
     QString error;
-    if (!qm::panel::moveWithoutOverwrite(arrival.path, queuePathOf(arrival), &error))
+    if (form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name), &error).isEmpty())
         reportArrivalLeftInPlace(form, arrival, error);
     form.FormActivate();
 }
@@ -265,9 +266,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
     Image1->setPixmap(QPixmap::fromImage(image.bits));
     bitmapWidth = image.bits.width();
     bitmapHeight = image.bits.height();
-    sealWidth = size->width;
-    sealHeight = size->height;
-    edgeInset = size->edgeInset;
+    setSealSize(size->width, size->height, size->edgeInset);
     updateOrigin();
     Button4->show();
     Button1->hide();

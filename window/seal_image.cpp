@@ -90,10 +90,7 @@ qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::Raster
     // geometry itself.
     bitmapWidth = geometry.rasterWidth;
     bitmapHeight = geometry.rasterHeight;
-    sealWidth = geometry.sealWidth;
-    sealHeight = geometry.sealHeight;
-    if (plan.edgeInset)
-        edgeInset = *plan.edgeInset;
+    setSealSize(geometry.sealWidth, geometry.sealHeight, plan.edgeInset);
     gradeSteps = plan.gradeSteps;
     gradeMargin = plan.gradeMargin;
 
@@ -121,6 +118,14 @@ qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::Raster
         },
         fromRow);
     return about;
+}
+
+void TQmLaserForm1::setSealSize(double width, double height, std::optional<double> inset)
+{
+    sealWidth = width;
+    sealHeight = height;
+    if (inset)
+        edgeInset = *inset;
 }
 
 void TQmLaserForm1::Button4Click()

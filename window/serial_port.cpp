@@ -84,7 +84,7 @@ void TQmLaserForm1::closePort()
 void TQmLaserForm1::ComboBox1Change()
 {
     // Each item carries what "Serial Port" stores for it: the index of a
-    // designed item, or "no item" (-1) for a port kept by name, listed or
+    // fixed item ("COM1".."COM9" or the empty one), or "no item" (-1) for a port kept by name, listed or
     // typed; the settings then store its name beside.
     const int item = ComboBox1->findText(ComboBox1->currentText(), Qt::MatchExactly);
     serialPortIndex = item < 0 ? -1 : ComboBox1->itemData(item).toInt();

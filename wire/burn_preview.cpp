@@ -23,10 +23,10 @@ int32_t powerOf(const Move &move)
     return kFullPowerLevel;
 }
 
-// The pixel a machine coordinate (micrometres) falls on.
-int toPixel(int32_t micrometres, double origin, double size, int pixels)
+// The whole pixel nearest to a raster position; positions far off the raster
+// are held where an int still holds them.
+int nearestPixel(double pixel)
 {
-    const double pixel = (micrometres / 1000.0 - origin) * pixels / size;
     return static_cast<int>(std::clamp(std::lround(pixel), -(1L << 30), 1L << 30));
 }
 
@@ -45,8 +45,9 @@ public:
 
     void burn(const Move &move)
     {
-        const int x = toPixel(move.x, geometry_.originX, geometry_.sealWidth, geometry_.rasterWidth);
-        const int y = toPixel(move.y, geometry_.originY, geometry_.sealHeight, geometry_.rasterHeight);
+        // Moves are in micrometres.
+        const int x = nearestPixel(geometry_.pixelX(move.x / 1000.0));
+        const int y = nearestPixel(geometry_.pixelY(move.y / 1000.0));
         const bool onRaster = y >= 0 && y < tones_.height;
         if (move.kind == 2 && onRaster && x >= 0 && x < tones_.width) {
             burnPixel(x, y, kFullPowerLevel);

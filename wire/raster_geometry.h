@@ -14,6 +14,13 @@ constexpr double pixelToMachine(int pixel, double sealSize, int rasterSize, doub
     return pixel * sealSize / rasterSize + origin;
 }
 
+// The inverse: the raster position (in pixels, not rounded) that machine
+// millimetres fall on along one axis.
+constexpr double machineToPixel(double millimetres, double sealSize, int rasterSize, double origin)
+{
+    return (millimetres - origin) * rasterSize / sealSize;
+}
+
 struct RasterGeometry {
     double originX = 0, originY = 0;       // top-left corner, mm
     double sealWidth = 0, sealHeight = 0;  // mm the raster spans
@@ -22,6 +29,8 @@ struct RasterGeometry {
     bool valid() const { return rasterWidth > 0 && rasterHeight > 0 && sealWidth > 0 && sealHeight > 0; }
     double machineX(int px) const { return pixelToMachine(px, sealWidth, rasterWidth, originX); }
     double machineY(int py) const { return pixelToMachine(py, sealHeight, rasterHeight, originY); }
+    double pixelX(double mm) const { return machineToPixel(mm, sealWidth, rasterWidth, originX); }
+    double pixelY(double mm) const { return machineToPixel(mm, sealHeight, rasterHeight, originY); }
     friend bool operator==(const RasterGeometry &, const RasterGeometry &) = default;
 };
 

@@ -16,6 +16,17 @@ TEST(PixelToMachine, RunEndsMapToTheSealEdgeAndOnePixelBeyond)
     EXPECT_LT(qmwire::pixelToMachine(10, 12.12, 286, 30.0), qmwire::pixelToMachine(11, 12.12, 286, 30.0));
 }
 
+// The preview reads moves back through the inverse: every pixel of a raster,
+// its far edge and one beyond come back where they were sent.
+TEST(PixelToMachine, TheInverseGivesEachPixelBack)
+{
+    const qmwire::RasterGeometry geometry{30.0, 40.5, 12.12, 9.31, 286, 220};
+    for (int px = -1; px <= geometry.rasterWidth + 1; ++px)
+        EXPECT_NEAR(geometry.pixelX(geometry.machineX(px)), px, 1e-9) << px;
+    for (int py = -1; py <= geometry.rasterHeight + 1; ++py)
+        EXPECT_NEAR(geometry.pixelY(geometry.machineY(py)), py, 1e-9) << py;
+}
+
 TEST(MakeRoom, SpillsOnlyAFullBufferIntoANewChunk)
 {
     constexpr std::size_t kRecords = 400;

@@ -1,4 +1,4 @@
-// The port box's items: the design's list first, then the system's ports in
+// The port box's items: its fixed list first, then the system's ports in
 // natural order, each once; and which choice is kept by name.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
         {"COM10", "USB Serial Port"}, {"COM3", "Communications Port"}, {"COM2", ""}, {"COM12", ""}, {"COM10", ""}};
     EXPECT_EQ(textsAfterTheDesignedItems(qm::link::portBoxItems(windowsPorts, {})),
               QStringList({"COM10", "COM12"}))
-        << "COM2 and COM3 are designed items already";
+        << "COM2 and COM3 are fixed items already";
 
     const QStringList comDevices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "/dev/ttyS4",
                                     "/dev/ttyS5", "/dev/ttyS6", "/dev/ttyS7", "/dev/ttyS8"};

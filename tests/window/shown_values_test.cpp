@@ -91,7 +91,7 @@ TEST_F(ShownValuesTest, ATypedPortIsStoredByNameAndChosenAgainAtTheNextStart)
     EXPECT_FALSE(decoded.packets.empty());
     EXPECT_TRUE(decoded.strayBytes.empty());
 
-    // Choosing a designed item again stores its index and no name.
+    // Choosing a fixed item again stores its index and no name.
     form->ComboBox1->setCurrentIndex(2);
     EXPECT_EQ(form->serialPortIndex, 2);
     form.reset();
@@ -184,7 +184,7 @@ TEST_F(ShownValuesTest, AnOlderStoreGainsTheNameAtItsEnd)
     EXPECT_TRUE(stored.endsWith("\"Serial Port Name\"=\"\"\n\n"));
 }
 
-// The box lists the design's items first, each storing its index, then the
+// The box lists its fixed items first, each storing its index, then the
 // ports this computer has (whatever they are here), each kept by name.
 TEST_F(ShownValuesTest, TheBoxListsTheDesignedItemsThenTheSystemsPorts)
 {

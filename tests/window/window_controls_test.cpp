@@ -1,5 +1,4 @@
-// The controls of the main window: names, places, sizes and captions of the
-// window design.
+// The controls of the main window: their names, places, sizes and captions.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>

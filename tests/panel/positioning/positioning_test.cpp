@@ -131,7 +131,7 @@ TEST_F(PositioningTest, SwitchingTypeKeepsTheReferencePointOfTheTypeLeft)
     EXPECT_DOUBLE_EQ(form.originY, 2.25);
 }
 
-// As at start-up with a stored type other than the design's checked centre.
+// As at start-up with a stored type other than the centre, checked at first.
 TEST_F(PositioningTest, UpdateOriginChecksTheButtonOfTheType)
 {
     form.positionType = 6;
