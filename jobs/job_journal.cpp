@@ -490,11 +490,6 @@ QString fileSha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString bytesSha256(QByteArrayView bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
 QString defaultJournalPath()
 {
     return platform::pcDataFolder() + QStringLiteral("/jobs.journal");

@@ -148,9 +148,6 @@ bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastPr
 // Hex SHA-256 of a file's content; empty when the file cannot be read.
 QString fileSha256(const QString &path);
 
-// Hex SHA-256 of bytes.
-QString bytesSha256(QByteArrayView bytes);
-
 // The journal in the PC's data folder (platform::pcDataFolder()): one for every
 // user of the PC, as the input folders and the machine are.
 QString defaultJournalPath();
