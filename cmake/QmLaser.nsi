@@ -18,7 +18,8 @@
 ;
 ; The program keeps its job journal and its single-run lock in a folder of
 ; the PC's, ProgramData\Velquist\QmLaser, which every user of the PC may
-; write; the installer makes it and opens it to the Users group. The
+; write; the installer makes it and opens it to the Users group, but only a
+; folder of the administrators' own (see OpenSharedData). The
 ; uninstaller removes the files it installed and nothing else: the
 ; operator's settings (the registry key), seal images (the input folders)
 ; and the job journal (the shop's record of unfinished seals) stay.
@@ -43,7 +44,8 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QmLaser"
 ; The PC's data folder of the program (with SetShellVarContext all, $APPDATA
 ; is ProgramData).
-!define SHARED_DATA "$APPDATA\Velquist\QmLaser"
+!define SHARED_PARENT "$APPDATA\Velquist"
+!define SHARED_DATA "${SHARED_PARENT}\QmLaser"
 ; The built-in Users group, by its SID: its name differs by the language of
 ; Windows.
 !define USERS_SID "*S-1-5-32-545"
@@ -68,6 +70,7 @@ Var FolderProblem   ; why $INSTDIR cannot take the program; empty when it can
 Var ForeignFile     ; the first file found there that is not of an install
 Var FolderPrefix    ; $INSTDIR with one trailing backslash
 Var InstalledList   ; the file list of the install in $INSTDIR, if it holds one
+Var SharedProblem   ; why the PC's data folder is not opened to all users
 
 ; Whether a relative path is a line of a file list, as Windows compares file
 ; names (without regard to case).
@@ -179,9 +182,9 @@ Function FindForeignFile
   ${EndIf}
 FunctionEnd
 
-; Locate's callbacks of an upgrade: a file of the earlier install that this
+; Locate's callback of an upgrade: a file of the earlier install that this
 ; version does not list goes (every file there is of the earlier list, as
-; CheckInstallFolder found), and so does a folder that is left empty.
+; CheckInstallFolder found).
 Function RemoveStaleFile
   StrLen $0 $FolderPrefix
   StrCpy $1 $R9 "" $0
@@ -197,10 +200,34 @@ Function RemoveStaleFile
   Push ""
 FunctionEnd
 
-Function RemoveEmptyFolder
-  RMDir $R9
+; After the stale files of an upgrade: the folders that held files of the
+; earlier install ($InstalledList), each with the folders above it, go if
+; they are left empty. Any other folder in $INSTDIR is not the install's (an
+; empty folder of someone else's in the folder chosen) and stays.
+Function RemoveEmptiedFolders
   ClearErrors
-  Push ""
+  FileOpen $0 $InstalledList r
+  ${If} ${Errors}
+    ClearErrors
+    Return
+  ${EndIf}
+  ${Do}
+    FileRead $0 $1
+    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+    ${TrimNewLines} $1 $1
+    ; A line that climbs out of the folder names nothing of the install's.
+    ${StrStr} $2 $1 ".."
+    ${IfThen} $2 != "" ${|} ${Continue} ${|}
+    ${Do}
+      ${GetParent} $1 $1
+      ${IfThen} $1 == "" ${|} ${ExitDo} ${|}
+      ; RMDir takes an empty folder only.
+      RMDir "$INSTDIR\$1"
+    ${Loop}
+    ClearErrors
+  ${Loop}
+  FileClose $0
+  ClearErrors
 FunctionEnd
 
 ; Writes the first release's file list into $PLUGINSDIR, one name a line.
@@ -263,7 +290,7 @@ Section "QmLaser"
       SetShellVarContext all
     ${EndIf}
     ${Locate} "$INSTDIR" "/L=F /M=*.* /G=1" RemoveStaleFile
-    ${Locate} "$INSTDIR" "/L=DE /M=*.* /G=1" RemoveEmptyFolder
+    Call RemoveEmptiedFolders
     SetDetailsPrint both
   ${EndIf}
 
@@ -286,14 +313,103 @@ Section "QmLaser"
   Call OpenSharedData
 SectionEnd
 
+; Sets $SharedProblem, if it is not set yet, when a folder is a junction or
+; a symbolic link (a reparse point): through one, the folder made and the
+; rights granted would land wherever it leads, the program's own folder say,
+; which any user could then write into.
+;   Push FOLDER  Call CheckNotLink
+Function CheckNotLink
+  Exch $0
+  Push $1
+  ${If} $SharedProblem == ""
+    System::Call "kernel32::GetFileAttributesW(w r0) i .r1"
+    ; INVALID_FILE_ATTRIBUTES: the folder is not there.
+    ${If} $1 != -1
+      IntOp $1 $1 & 0x400 ; FILE_ATTRIBUTE_REPARSE_POINT
+      ${If} $1 != 0
+        StrCpy $SharedProblem "「$0」是連結（junction 或符號連結），不是一般的資料夾"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Sets $SharedProblem, if it is not set yet, unless a folder is owned by the
+; Administrators group or by SYSTEM, as a folder that an installer makes is:
+; a user who owns it (or the folder above it) could swap it for a link at
+; any moment.
+;   Push FOLDER  Call CheckAdministratorsOwn
+Function CheckAdministratorsOwn
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  ${If} $SharedProblem == ""
+    ; SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION. $1 points into $2, which
+    ; Windows allocates.
+    System::Call "advapi32::GetNamedSecurityInfoW(w r0, i 1, i 1, *p .r1, p 0, p 0, p 0, *p .r2) i .r3"
+    ${If} $3 != 0
+      StrCpy $SharedProblem "無法讀取「$0」的擁有者（Windows 錯誤碼 $3）"
+    ${Else}
+      System::Call "advapi32::IsWellKnownSid(p r1, i 26) i .r3" ; WinBuiltinAdministratorsSid
+      System::Call "advapi32::IsWellKnownSid(p r1, i 22) i .r4" ; WinLocalSystemSid
+      ${If} $3 == 0
+      ${AndIf} $4 == 0
+        StrCpy $3 "?"
+        System::Call "advapi32::ConvertSidToStringSidW(p r1, *p .r4) i .r1"
+        ${If} $1 != 0
+          System::Call "kernel32::lstrcpynW(w .r3, p r4, i ${NSIS_MAX_STRLEN})"
+          System::Call "kernel32::LocalFree(p r4)"
+        ${EndIf}
+        StrCpy $SharedProblem "「$0」的擁有者（$3）不是 Administrators 或 SYSTEM，可能是其他使用者建立的"
+      ${EndIf}
+      System::Call "kernel32::LocalFree(p r2)"
+    ${EndIf}
+  ${EndIf}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; Makes the PC's data folder and lets every user create, write and delete
 ; files in it and in what is made inside: a standard user may only read in
-; ProgramData. A failure here is no reason to undo the install: it is
-; said in the details.
+; ProgramData. Nothing is made through a link on its path, and rights are
+; granted only when both folders of the path are no link and the
+; administrators' own, so that no user can plant a link there and have the
+; grant open the program's folder (or another) instead. A refusal or a
+; failure here is no reason to undo the install: the program works, only
+; other users may not write the folder. It is said in the details (a refusal
+; in a message too, unless silent).
 Function OpenSharedData
-  CreateDirectory "${SHARED_DATA}"
-  ${IfNot} ${FileExists} "${SHARED_DATA}\*.*"
-    DetailPrint "無法建立共用資料夾「${SHARED_DATA}」。"
+  StrCpy $SharedProblem ""
+  Push "${SHARED_PARENT}"
+  Call CheckNotLink
+  Push "${SHARED_DATA}"
+  Call CheckNotLink
+  ${If} $SharedProblem == ""
+    CreateDirectory "${SHARED_DATA}"
+    ClearErrors
+    ${IfNot} ${FileExists} "${SHARED_DATA}\*.*"
+      DetailPrint "無法建立共用資料夾「${SHARED_DATA}」。"
+      Return
+    ${EndIf}
+  ${EndIf}
+  ; Looked at again once made: a link may have been planted meanwhile.
+  Push "${SHARED_PARENT}"
+  Call CheckNotLink
+  Push "${SHARED_DATA}"
+  Call CheckNotLink
+  Push "${SHARED_PARENT}"
+  Call CheckAdministratorsOwn
+  Push "${SHARED_DATA}"
+  Call CheckAdministratorsOwn
+  ${If} $SharedProblem != ""
+    DetailPrint "未開放共用資料夾「${SHARED_DATA}」給所有使用者寫入：$SharedProblem。"
+    MessageBox MB_ICONEXCLAMATION "QmLaser 已安裝，但未開放共用資料夾「${SHARED_DATA}」給所有使用者寫入，因為$SharedProblem。$\r$\n$\r$\n其他使用者可能無法記錄雕刻工作。請管理員檢查上述資料夾後，再執行一次安裝。" /SD IDOK
     Return
   ${EndIf}
   nsExec::ExecToLog '"$SYSDIR\icacls.exe" "${SHARED_DATA}" /grant ${USERS_SID}:(OI)(CI)M'

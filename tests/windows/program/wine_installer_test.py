@@ -7,12 +7,23 @@ earlier install, removing the files that the new version no longer has and
 keeping the operator's settings and seal images; its shortcut and uninstall
 entry are for all users; the installed program carries its icon; the PC's
 data folder (the job journal's) is made by the install and outlives the
-uninstall with what is in it.
+uninstall with what is in it; a link planted on that folder's path gets no
+folder made through it and no rights granted, with a message; the empty
+folders of someone else's in the folder chosen stay.
+
+Wine 8 takes a Unix symbolic link in drive_c for a reparse point (its
+attributes carry FILE_ATTRIBUTE_REPARSE_POINT), as Windows takes a junction;
+its mklink makes neither. It reads every folder's owner as its own user (or,
+for a file of another Unix user, ANONYMOUS LOGON), never Administrators, so
+under Wine the installer never opens the data folder to all users, and its
+icacls, a stub, changes nothing: what shows here is whether icacls was asked
+(the stub says so on Wine's fixme channel) and the installer's message.
 
 Paths come from the environment, as for wine_program_test.py (QM_INSTALLER,
 QM_SHOP_FOLDER, QM_WINE_PROBE, QM_WORK, QM_WINE64, QM_WINESERVER) and
 QM_OBJDUMP (the mingw-w64 objdump); ctest sets them."""
 
+import hashlib
 import os
 import re
 import shutil
@@ -27,6 +38,9 @@ OBJDUMP = os.environ.get("QM_OBJDUMP", "x86_64-w64-mingw32-objdump")
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\QmLaser"
 SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Velquist\QmLaser"
 FILE_LIST = "QmLaser-files.txt"
+SHARED_DATA = r"C:\ProgramData\Velquist\QmLaser"
+# What Wine's icacls, which does nothing, says of each call on the fixme channel.
+ICACLS_CALL = "fixme:icacls:main stub:"
 
 
 def files_of(folder):
@@ -37,11 +51,36 @@ def files_of(folder):
     return {p.relative_to(folder).as_posix(): p.read_bytes() for p in folder.rglob("*") if p.is_file()}
 
 
+def tree(folder):
+    """Everything under folder: relative path -> a digest of a file's bytes, or
+    None for a folder (links are not followed)."""
+    folder = Path(folder)
+    return {p.relative_to(folder).as_posix(): None if p.is_dir() else hashlib.sha256(p.read_bytes()).hexdigest()
+            for p in folder.rglob("*")}
+
+
+def folders_of(folder):
+    return {p.relative_to(folder).as_posix() for p in Path(folder).rglob("*") if p.is_dir()}
+
+
+def remove(path):
+    """Removes a link, or a folder with all in it."""
+    path = Path(path)
+    if path.is_symlink():
+        path.unlink()
+    else:
+        shutil.rmtree(path, ignore_errors=True)
+
+
 def plant(folder, files):
     for name, data in files.items():
         path = Path(folder) / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)
+
+
+def icacls_calls(stderr):
+    return [line for line in stderr.decode("utf-8", "replace").splitlines() if ICACLS_CALL in line]
 
 
 def windows_path(path):
@@ -97,6 +136,50 @@ class Installer(unittest.TestCase):
         """Runs the installer with this exact command line (through cmd, as an
         integrator's script does: Wine would quote an argument with spaces)."""
         return self.wine.run("cmd", "/c", f"{windows_path(program)} {arguments}", timeout=300).returncode
+
+    def run_watching_icacls(self, *arguments):
+        """Runs a Wine command to its end: its exit code and the icacls calls
+        that it (or a program that it started) made."""
+        self.wine.env["WINEDEBUG"] = "-all,fixme+icacls"
+        try:
+            result = self.wine.run(*arguments, timeout=300)
+        finally:
+            self.wine.env["WINEDEBUG"] = "-all"
+        return result.returncode, icacls_calls(result.stderr)
+
+    def installer_windows(self):
+        return [w for w in self.wine.windows() if w[2].startswith("QmLaser ")]
+
+    def install_on_its_pages(self):
+        """Installs through the installer's pages into the folder that they
+        offer, as an operator does, answering the one message that comes up on
+        the way. Returns the message's text, the texts of the page under it
+        (its line of details among them) and the icacls calls made."""
+        with open(Config.work / "installer-pages.err", "w+b") as err:
+            process = subprocess.Popen([Config.wine, str(Config.installer)],
+                                       env=dict(self.wine.env, WINEDEBUG="-all,fixme+icacls"), cwd=Config.work,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+            self.addCleanup(lambda: process.poll() is None and process.kill())
+            wait_until(self.installer_windows, 90, "the installer's first page")
+            time.sleep(2)
+            page = self.installer_windows()[0]
+            self.wine.probe("key", page[0], "enter")  # the welcome page's Next
+            time.sleep(2)
+            self.wine.probe("key", page[0], "enter")  # the directory page's Install
+
+            def message():
+                return [w for w in self.installer_windows() if w[0] != page[0]]
+            wait_until(message, 120, "a message of the installer")
+            box = message()[0]
+            text = self.wine.probe("texts", box[0]).stdout.decode("utf-8")
+            details = self.wine.probe("texts", page[0]).stdout.decode("utf-8")
+            self.wine.probe("key", box[0], "enter")
+            wait_until(lambda: not message(), 30, "the message to close")
+            time.sleep(2)
+            self.wine.probe("key", page[0], "enter")  # the last page's Close
+            self.assertEqual(process.wait(timeout=60), 0)
+            err.seek(0)
+            return text, details, icacls_calls(err.read())
 
     def uninstall(self):
         self.assertEqual(self.wine.run(str(self.installed / "Uninstall.exe"), "/S", timeout=300).returncode, 0)
@@ -171,17 +254,15 @@ class Installer(unittest.TestCase):
                                    stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: process.poll() is None and process.kill())
 
-        def installer_windows():
-            return [w for w in self.wine.windows() if w[2].startswith("QmLaser ")]
-        wait_until(installer_windows, 90, "the installer's first page")
+        wait_until(self.installer_windows, 90, "the installer's first page")
         time.sleep(2)
         self.display.screenshot(Config.work / "installer-first-page.png")
-        page = installer_windows()[0]
+        page = self.installer_windows()[0]
         self.wine.probe("key", page[0], "enter")  # the welcome page's Next
         time.sleep(2)
         self.wine.probe("key", page[0], "enter")  # the directory page's Next
-        wait_until(lambda: [w for w in installer_windows() if w[0] != page[0]], 30, "the refusal")
-        box = [w for w in installer_windows() if w[0] != page[0]][0]
+        wait_until(lambda: [w for w in self.installer_windows() if w[0] != page[0]], 30, "the refusal")
+        box = [w for w in self.installer_windows() if w[0] != page[0]][0]
         self.display.screenshot(Config.work / "installer-refusal.png")
         text = self.wine.probe("texts", box[0]).stdout.decode("utf-8")
         self.assertIn(r"C:\Shop", text)
@@ -255,6 +336,93 @@ class Installer(unittest.TestCase):
         self.uninstall()
         self.assert_nothing_installed()
         self.assert_operators_things_kept()
+
+    def test_6_a_link_on_the_path_of_the_pcs_data_folder_gets_no_folder_and_no_rights(self):
+        """A user plants a link where the data folder goes, then an upgrade runs:
+        nothing is made through the link and no rights are granted, with a
+        message naming the folder; the program is installed all the same, and
+        the folder that the link leads to stays as it was."""
+        # Wine's icacls reports a call: else its silence below proves nothing.
+        _, calls = self.run_watching_icacls("icacls", r"C:\ProgramData", "/grant", "*S-1-5-32-545:R")
+        self.assertEqual(len(calls), 1)
+
+        elsewhere = self.drive_c / "Elsewhere"
+        vendor = self.shared_data.parent
+        cases = [
+            # The data folder would be made wherever the vendor's folder leads,
+            # and opened to all users.
+            ("the vendor's folder", vendor, elsewhere, r"「C:\ProgramData\Velquist」是連結"),
+            # The data folder leads to the program's: every user could replace
+            # QmLaser.exe.
+            ("the data folder", self.shared_data, self.installed, r"「C:\ProgramData\Velquist\QmLaser」是連結"),
+        ]
+        self.assertEqual(self.run_installer(Config.installer, "/S"), 0)
+        self.addCleanup(self.uninstall)
+        for name, link, leads_to, said in cases:
+            with self.subTest(name):
+                remove(vendor)
+                remove(elsewhere)
+                plant(elsewhere, {"orders.csv": b"a user's own file"})
+                link.parent.mkdir(parents=True, exist_ok=True)
+                link.symlink_to(leads_to, target_is_directory=True)
+                before = tree(leads_to)
+
+                self.assertEqual(self.run_watching_icacls("cmd", "/c", f"{windows_path(Config.installer)} /S"), (0, []))
+                self.assert_installed_as_shipped(self.installed)
+                text, details, calls = self.install_on_its_pages()
+                self.assertIn(f"未開放共用資料夾「{SHARED_DATA}」給所有使用者寫入，因為{said}", text)
+                self.assertIn(f"未開放共用資料夾「{SHARED_DATA}」給所有使用者寫入：{said}", details)
+                self.assertEqual(calls, [])
+                self.assert_installed_as_shipped(self.installed)
+
+                self.assertEqual(os.readlink(link), str(leads_to))
+                self.assertEqual(tree(leads_to), before)
+
+        # A data folder that another user made, as far as Wine can tell (one
+        # of another Unix user): its owner is named, and nothing is granted.
+        journal = {"QmLaser/jobs.journal": b"{}\n"}
+        remove(vendor)
+        plant(vendor, journal)
+        for folder in (vendor, self.shared_data):
+            os.chown(folder, 65534, 65534)
+        text, details, calls = self.install_on_its_pages()
+        said = r"「C:\ProgramData\Velquist」的擁有者（S-1-5-7）不是 Administrators 或 SYSTEM"
+        self.assertIn(said, text)
+        self.assertIn(said, details)
+        self.assertEqual(calls, [])
+        self.assertEqual(files_of(vendor), journal)
+
+    def test_7_the_empty_folders_of_someone_else_in_the_folder_chosen_stay(self):
+        """An upgrade and an uninstall remove only what an install put there: its
+        files, and its own folders once they are empty."""
+        folder = self.drive_c / "Tools" / "Shared"
+        shutil.rmtree(folder, ignore_errors=True)
+        theirs = {"Data", "Logs", "Logs/2026"}
+        for name in theirs:
+            (folder / name).mkdir(parents=True, exist_ok=True)
+
+        self.assertEqual(self.run_installer(Config.installer, r"/S /D=C:\Tools\Shared"), 0)
+        self.assert_installed_as_shipped(folder)
+        self.assertLessEqual(theirs, folders_of(folder))
+
+        # An upgrade over a version with a plugin folder that this one no
+        # longer has: that folder goes, theirs stay.
+        plant(folder, {"oldplugins/qold.dll": b"MZ old plugin"})
+        with open(folder / FILE_LIST, "ab") as listed:
+            listed.write(b"oldplugins\\qold.dll\r\n")
+        self.assertEqual(self.run_installer(Config.installer, r"/S /D=C:\Tools\Shared"), 0)
+        self.assert_installed_as_shipped(folder)
+        self.assertNotIn("oldplugins", folders_of(folder))
+        self.assertLessEqual(theirs, folders_of(folder))
+
+        self.assertEqual(self.wine.run(str(folder / "Uninstall.exe"), "/S", timeout=300).returncode, 0)
+
+        def only_theirs_left():
+            try:
+                return tree(folder) == dict.fromkeys(theirs)
+            except FileNotFoundError:  # a file that went as it was read
+                return False
+        wait_until(only_theirs_left, 60, f"the uninstaller to leave only {sorted(theirs)}")
 
 
 if __name__ == "__main__":
