@@ -4,7 +4,12 @@
 #  1. a second run while another holds the cache waits for it, then finds
 #     the finished Qt and builds nothing;
 #  2. a cached source file cut short is removed and fetched again, never
-#     used, and the source unpacks with Debian's patches applied.
+#     used, and the source unpacks with Debian's patches applied;
+#  3. a failure inside a step (an archive that cannot be reached) names the
+#     step, and leaves no work folder;
+#  4. a run stopped by a signal during the build stops the build with it:
+#     nothing is left holding the cache's lock (cmake is a stand-in here,
+#     whose build runs until it is stopped).
 # Needs the network for the second check, as the set-up does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -47,4 +52,59 @@ check "the damaged file is reported" 'grep -q "failed its check" "$scratch/again
 check "and replaced by the whole file" '[ "$(sha256sum <"$debian_tar")" = "$whole" ]'
 check "Debian's patches are applied" '[ -s "$scratch/again/.pc/applied-patches" ] && grep -q "^cve-" "$scratch/again/.pc/applied-patches"'
 check "the work folder is gone" '[ ! -e "$QM_WINDOWS_QT_CACHE/work" ]'
+
+echo "== a failure inside a step names the step"
+# A private apt set-up whose one Debian archive cannot be reached: its
+# Release (Origin: Debian) and empty indexes are in its lists, as if an
+# earlier apt-get update had fetched them.
+apt_root="$scratch/apt"
+mkdir -p "$apt_root/etc/sources.list.d" "$apt_root/etc/apt.conf.d" "$apt_root/lists/partial" "$apt_root/cache"
+: >"$apt_root/status"
+cat >"$apt_root/apt.conf" <<EOF
+Dir::Etc "$apt_root/etc";
+Dir::State::Lists "$apt_root/lists";
+Dir::State::status "$apt_root/status";
+Dir::Cache "$apt_root/cache";
+EOF
+echo "deb [trusted=yes] http://127.0.0.1:9/debian bookworm main" >"$apt_root/etc/sources.list"
+APT_CONFIG="$apt_root/apt.conf" apt-get -o APT::Get::IndexTargets::ReleaseInfo=false indextargets \
+    --format '$(METAKEY) $(FILENAME)' | while read -r metakey index; do
+  : >"$index"
+  printf 'Origin: Debian\nSuite: bookworm\nCodename: bookworm\n' >"${index%"${metakey//\//_}"}Release"
+done
+unreachable_cache="$scratch/cache-unreachable"
+status=0
+APT_CONFIG="$apt_root/apt.conf" QM_WINDOWS_QT_CACHE="$unreachable_cache" \
+  "$script" --unpack-to "$scratch/unreachable" 2>"$scratch/unreachable.err" || status=$?
+check "the run fails" '[ "$status" -ne 0 ]'
+check "saying at which step" 'grep -q "FAILED at step: fetch, check and unpack the source of qt6-base" "$scratch/unreachable.err"'
+grep -q "FAILED at step" "$scratch/unreachable.err" || cat "$scratch/unreachable.err"
+check "with no work folder left" '[ ! -e "$unreachable_cache/work" ]'
+
+echo "== a run stopped during the build stops the build"
+mkdir -p "$scratch/bin"
+cat >"$scratch/bin/cmake" <<EOF
+#!/usr/bin/env bash
+# Configuring does nothing; a build is a process with a child of its own
+# (as cmake runs ninja) that runs until it is stopped.
+[ "\$1" = --build ] || exit 0
+sleep 600 &
+echo "\$\$ \$!" >"$scratch/builder.pids"
+wait
+EOF
+chmod +x "$scratch/bin/cmake"
+PATH="$scratch/bin:$PATH" "$script" 2>"$scratch/stopped.err" &
+run=$!
+for _ in $(seq 600); do [ -s "$scratch/builder.pids" ] && break; sleep 0.2; done
+check "the build starts" '[ -s "$scratch/builder.pids" ]'
+[ -s "$scratch/builder.pids" ] || cat "$scratch/stopped.err"
+kill -TERM $run
+status=0
+wait $run || status=$?
+check "the run ends as stopped by SIGTERM" '[ "$status" -eq 143 ] && grep -q "STOPPED by SIGTERM at step: build Qt" "$scratch/stopped.err"'
+check "the lock is free at once" 'flock -n "$QM_WINDOWS_QT_CACHE/.lock" true'
+gone() { ! ps -o pid= -p "$(tr " " , <"$scratch/builder.pids")" >/dev/null; }
+for _ in $(seq 20); do gone && break; sleep 0.1; done
+check "the build and its child are gone" gone
+check "the work folder and the unfinished prefix are gone" '[ ! -e "$QM_WINDOWS_QT_CACHE/work" ] && [ ! -e "$prefix" ]'
 exit $failed
