@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/shared_folder.h"
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -459,8 +460,13 @@ bool JobJournal::appendBytes(const QByteArray &records, Durability durability)
     const QByteArray bytes = (endsInTornLine(filePath_, info.size()) ? QByteArray("\n") : QByteArray()) + records;
 
     QFile file(filePath_);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
-                         file.flush() && (durability == Durability::System || syncToDisk(file));
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    // A new journal in a group's folder is the group's to write, whichever
+    // account began it (its set-aside ".1" keeps that, being renamed).
+    if (opened && isNew)
+        platform::shareWithFolderGroup(filePath_);
+    const bool written = opened && file.write(bytes) == bytes.size() && file.flush() &&
+                         (durability == Durability::System || syncToDisk(file));
     if (!written) {
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
         error_ = QString::fromUtf8("無法寫入雕刻記錄 %1：%2").arg(filePath_, reason);

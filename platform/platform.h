@@ -32,11 +32,13 @@ QString mapFixedPath(const QString &windowsPath);
 // The PC's own data folder, shared by every user of the PC, as the input
 // folders and the machine are: the job journal and the lock that keeps the
 // program to one run a PC live there. On Windows the common application
-// data folder (%ProgramData%, which the installer opens to the PC's users)
-// with "\Velquist\QmLaser"; elsewhere the same folder of the mapped drive
-// C: (<driveCRoot()>/ProgramData/Velquist/QmLaser). Where several accounts
-// of one Linux PC run the program, QMLASER_DRIVE_C names one folder that
-// their group can write.
+// data folder (%ProgramData%) with "\Velquist\QmLaser", which the installer,
+// or else the program that makes it, opens to the PC's users; elsewhere the
+// same folder of the mapped drive C:
+// (<driveCRoot()>/ProgramData/Velquist/QmLaser). Where several accounts of
+// one Linux PC run the program, QMLASER_DRIVE_C names one folder that their
+// group can write, and what the program makes there is the group's
+// (platform/shared_folder.h).
 QString pcDataFolder();
 
 // The device for a port box text: "COM1".."COM9" name /dev/ttyS0..8 off

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+#include "platform/shared_folder.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -46,22 +48,36 @@ QString SingleRun::requestPath() const
 SingleRun::Claim SingleRun::claim()
 {
     error_.clear();
-    if (!QDir().mkpath(folder_)) {
-        error_ = QString::fromUtf8("無法建立資料夾 %1").arg(QDir::toNativeSeparators(folder_));
+    if (!makeSharedFolder(folder_, &error_))
         return Claim::Unavailable;
+    bool taken = false;
+    QString reason;
+    {
+        // In a group's folder the lock is made readable and writable by the
+        // group in the step that makes it: a program killed at any moment
+        // leaves a lock that the group's other accounts can judge and remove.
+        const GroupFilesScope groupFiles(folder_);
+        taken = lock_.tryLock(0);
+        reason = qt_error_string();  // the system's words for what the lock met
     }
-    if (lock_.tryLock(0))
+    if (taken) {
+        shareWithFolderGroup(lockPath());  // the folder's group, where the folder does not give it
         return Claim::Ours;
+    }
     switch (lock_.error()) {
     case QLockFile::LockFailedError:
         return Claim::HeldByAnother;
+#ifdef Q_OS_WIN
     case QLockFile::PermissionError:
-        error_ = QString::fromUtf8("無法寫入 %1：沒有權限").arg(QDir::toNativeSeparators(lockPath()));
+        // QLockFile looks for the file after the refusal, which replaces the
+        // system's last error.
+        reason = qt_error_string(ERROR_ACCESS_DENIED);
         break;
+#endif
     default:
-        error_ = QString::fromUtf8("無法建立 %1").arg(QDir::toNativeSeparators(lockPath()));
         break;
     }
+    error_ = QString::fromUtf8("無法建立 %1：%2").arg(QDir::toNativeSeparators(lockPath()), reason);
     return Claim::Unavailable;
 }
 
@@ -76,6 +92,7 @@ bool SingleRun::askRunningToShow(int waitMs)
     QSaveFile request(requestPath());
     if (!request.open(QIODevice::WriteOnly) || request.write(requester()) < 0 || !request.commit())
         return false;
+    shareWithFolderGroup(requestPath());
     const QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
         if (!QFile::exists(requestPath()))

@@ -1,7 +1,9 @@
 // One run of the program a PC: the input folders, the journal and the
 // machine belong to the PC, so a second start, by any user, must not run
 // beside the first. A lock file in the PC's data folder says who runs; a
-// lock left by a program that was killed does not count.
+// lock left by a program that was killed does not count, whichever account
+// ran it (the folder and the files made in it are opened to the PC's other
+// accounts: platform/shared_folder.h).
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -23,7 +25,8 @@ public:
 
     enum class Claim { Ours, HeldByAnother, Unavailable };
     // Takes the lock, or says who holds it; Unavailable (the folder cannot
-    // be made or written) leaves error() naming the file and the reason.
+    // be made or written) leaves error() naming the file and the system's
+    // reason.
     Claim claim();
     QString error() const { return error_; }
 

@@ -1,0 +1,42 @@
+#include "platform/shared_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace qm::platform {
+namespace {
+
+// `folder` and its parents that do not exist yet, the topmost first.
+QStringList missingFolders(const QString &folder)
+{
+    QStringList missing;
+    QString current = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo::exists(current)) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).absolutePath();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    return missing;
+}
+
+}  // namespace
+
+bool makeSharedFolder(const QString &folder, QString *error)
+{
+    for (const QString &each : missingFolders(folder)) {
+        if (const QString reason = makeOneSharedFolder(each); !reason.isEmpty()) {
+            *error = QString::fromUtf8("無法建立資料夾 %1：%2").arg(QDir::toNativeSeparators(each), reason);
+            return false;
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        *error = QString::fromUtf8("無法建立資料夾 %1：同名的檔案已存在").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qm::platform

@@ -1,0 +1,46 @@
+// The PC's data folder is shared by every account that runs the program on
+// the PC. Whoever made a file there first, the next account must be able to
+// read it, write it and remove it: a lock left by a program that was killed,
+// the job journal.
+#pragma once
+
+#include <QString>
+
+namespace qm::platform {
+
+// Makes `folder` and its missing parents. The folders made here are opened to
+// the PC's other accounts as the installer opens the one it makes: on Windows
+// to the Users group (modify rights, passed on to everything made in them
+// later); elsewhere to the group of the folder above, when that group may
+// write there. Folders that exist already are left as they are. False with
+// `error` naming the folder and the system's reason.
+bool makeSharedFolder(const QString &folder, QString *error);
+// One folder of those, its parent there: made and opened as above. Empty
+// when it was made or was there already, else the system's reason.
+QString makeOneSharedFolder(const QString &folder);
+
+// Unix: when the folder that holds `path` is group-writable, the file (or
+// folder) `path` becomes readable and writable by that folder's group and
+// takes the group (a setgid folder gives it at creation already), whatever
+// the umask of the account that made it. Best effort, for a file this
+// account has just made. Nothing elsewhere: on Windows a file takes what its
+// folder passes on.
+void shareWithFolderGroup(const QString &path);
+
+// While it lives, the files that this process makes in a group-writable
+// `folder` are made readable and writable by the group in the step that makes
+// them: the umask loses its group bits. For files made by code that sets no
+// mode of its own (QLockFile). The umask belongs to the whole process: only
+// where no other thread makes files. Nothing on Windows.
+class GroupFilesScope {
+public:
+    explicit GroupFilesScope(const QString &folder);
+    ~GroupFilesScope();
+    GroupFilesScope(const GroupFilesScope &) = delete;
+    GroupFilesScope &operator=(const GroupFilesScope &) = delete;
+
+private:
+    int previousUmask_ = -1;
+};
+
+}  // namespace qm::platform
