@@ -4,15 +4,19 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/shared_folder.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace qm::platform {
@@ -22,6 +26,30 @@ namespace {
 QByteArray requester()
 {
     return QDir::homePath().toUtf8();
+}
+
+// QLockFile judges a lock that it did not make by the id of the program in
+// it, and removes the lock of a program that is gone by opening it for
+// writing and deleting it from its folder. A lock that this account cannot
+// treat so counts as held for ever, whether its program runs or not: it
+// cannot be checked. Empty when it can, else why not.
+QString whyLockCannotBeChecked(const QString &lockPath)
+{
+    const QString shown = QDir::toNativeSeparators(lockPath);
+#ifdef Q_OS_WIN
+    // A running program shares its lock for reading only.
+    QFile lock(lockPath);
+    if (lock.open(QIODevice::ReadOnly | QIODevice::ExistingOnly) || !lock.exists())
+        return {};
+    return QString::fromUtf8("無法讀取 %1：%2").arg(shown, lock.errorString());
+#else
+    if (::access(QFile::encodeName(lockPath).constData(), R_OK | W_OK) != 0 && errno != ENOENT)
+        return QString::fromUtf8("無法讀寫 %1：%2").arg(shown, qt_error_string(errno));
+    const QString folder = QFileInfo(lockPath).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QString::fromUtf8("無法寫入資料夾 %1：%2").arg(folder, qt_error_string(errno));
+    return {};
+#endif
 }
 
 }  // namespace
@@ -66,7 +94,8 @@ SingleRun::Claim SingleRun::claim()
     }
     switch (lock_.error()) {
     case QLockFile::LockFailedError:
-        return Claim::HeldByAnother;
+        error_ = whyLockCannotBeChecked(lockPath());
+        return error_.isEmpty() ? Claim::HeldByAnother : Claim::Unavailable;
 #ifdef Q_OS_WIN
     case QLockFile::PermissionError:
         // QLockFile looks for the file after the refusal, which replaces the

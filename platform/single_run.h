@@ -24,9 +24,10 @@ public:
     SingleRun &operator=(const SingleRun &) = delete;
 
     enum class Claim { Ours, HeldByAnother, Unavailable };
-    // Takes the lock, or says who holds it; Unavailable (the folder cannot
-    // be made or written) leaves error() naming the file and the system's
-    // reason.
+    // Takes the lock, or says who holds it. Unavailable: the lock can be
+    // neither taken nor checked (the folder cannot be made or written, or a
+    // lock is there that this account can neither read nor remove);
+    // error() then names the file and the system's reason.
     Claim claim();
     QString error() const { return error_; }
 

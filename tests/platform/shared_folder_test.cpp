@@ -1,7 +1,7 @@
 // The PC's data folder shared by the accounts of a group: what one account
 // makes there, the next can read, write and remove, whatever the umask of the
 // first; a lock left by a killed program of one account does not hold off
-// another.
+// another; a lock that cannot be checked says so.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -229,6 +229,32 @@ TEST(SharedFolder, ALockLeftByAKilledProgramOfAnotherAccountIsTaken)
         EXPECT_EQ(next.claim, SingleRun::Claim::Ours) << next.error.toStdString();
         kill(next);
     }
+}
+
+// A lock that another account left unreadable (made by a build that followed
+// its maker's umask) cannot be checked: the start says so, naming the file and
+// the system's reason, instead of waiting for ever on a program that may be
+// gone.
+TEST(SharedFolder, ALockThatCannotBeReadIsUnavailableAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can leave a lock of another account";
+    const ShopFolder shop(02770);
+    ASSERT_TRUE(shop.ready());
+    ASSERT_TRUE(QDir().mkpath(shop.dataFolder()));
+    const QString lockPath = shop.dataFolder() + QStringLiteral("/QmLaser.lock");
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999\nQmLaser\nelsewhere\n");  // no such program runs
+    lock.close();
+    ASSERT_EQ(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
+
+    const Start start = startAs(kSecondAccount, shop.dataFolder());
+    ASSERT_GT(start.pid, 0);
+    EXPECT_EQ(start.claim, SingleRun::Claim::Unavailable);
+    EXPECT_TRUE(start.error.contains(lockPath)) << start.error.toStdString();
+    EXPECT_TRUE(start.error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << start.error.toStdString();
 }
 
 }  // namespace

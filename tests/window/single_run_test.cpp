@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/settings_store.h"
@@ -32,21 +37,23 @@ QByteArray bytesOf(const QString &path)
 }
 
 // The program as an operator starts it, on the test's private environment,
-// its log lines on standard error.
+// its log lines and its message boxes on standard error.
 class Program {
 public:
     // `shownFile`: where the program describes its window once it stands on
     // the screen, its start-up done.
     void start(const QString &shownFile = {})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!shownFile.isEmpty())
             environment.insert(QStringLiteral("QMLASER_WINDOW_DUMP"), shownFile);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qmlaser.log.info=true"));
+        environment.insert(QStringLiteral("QMLASER_BOXES_TO_STDERR"), QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(QM_PROGRAM), {});
+        QStringList arguments = runThrough;
+        arguments << QStringLiteral(QM_PROGRAM);
+        process.start(arguments.takeFirst(), arguments);
         ASSERT_TRUE(process.waitForStarted(10000)) << text(process.errorString());
     }
     // Waits until the window stands on the screen (start(shownFile)).
@@ -83,6 +90,9 @@ public:
             kill();
     }
 
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A program that starts the program, with its arguments before it.
+    QStringList runThrough;
     QProcess process;
     QString log;
 };
@@ -154,6 +164,78 @@ TEST(SingleRun, ARequestNobodyAnswersIsWithdrawn)
     qm::platform::SingleRun unusable(folder + QStringLiteral("/file/below"));
     EXPECT_EQ(unusable.claim(), qm::platform::SingleRun::Claim::Unavailable);
     EXPECT_TRUE(unusable.error().contains(QStringLiteral("below"))) << text(unusable.error());
+}
+
+// Root passes every permission check: to meet a folder it may not write, it
+// runs the program without the capabilities that override file permissions.
+QStringList withFilePermissionsChecked()
+{
+    if (::geteuid() != 0)
+        return {};
+    return {QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"),
+            QStringLiteral("--")};
+}
+
+// A data folder where the lock can be neither taken nor checked: no start
+// runs, since nothing would keep a second from running beside it; each says
+// why, naming the file and the system's reason, and touches nothing.
+TEST(SingleRun, NoStartRunsWhereTheLockCannotBeTakenOrChecked)
+{
+    const QString root = QString::fromStdString(qmtest::usePrivateEnvironment());
+    const QString permissionDenied = QString::fromLocal8Bit(std::strerror(EACCES));
+    const struct {
+        const char *name;
+        bool lockLeftByAKilledProgram;
+        QString (*named)(const QString &dataFolder);  // the file the message names
+    } cases[] = {
+        {"an empty data folder that cannot be written", false,
+         [](const QString &dataFolder) { return dataFolder + QStringLiteral("/QmLaser.lock"); }},
+        {"a lock left by a killed program that cannot be removed", true,
+         [](const QString &dataFolder) { return dataFolder; }},
+    };
+    int drive = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString driveC = root + QStringLiteral("/read-only-drive-%1").arg(++drive);
+        const QString dataFolder = driveC + QStringLiteral("/ProgramData/Velquist/QmLaser");
+        const QString arrivals = driveC + QStringLiteral("/STELLMAR");
+        ASSERT_TRUE(QDir().mkpath(dataFolder));
+        ASSERT_TRUE(QDir().mkpath(arrivals));
+        if (c.lockLeftByAKilledProgram) {
+            Program killed;
+            killed.environment.insert(QStringLiteral("QMLASER_DRIVE_C"), driveC);
+            killed.start();
+            ASSERT_TRUE(killed.logs(kStarted)) << text(killed.log);
+            killed.kill();
+            ASSERT_TRUE(QFile::exists(dataFolder + QStringLiteral("/QmLaser.lock")));
+        }
+        // A seal arrives, which a start-up's sweep would delete.
+        const QString arrival = arrivals + QStringLiteral("/SEAL@002.BMP");
+        QFile seal(arrival);
+        ASSERT_TRUE(seal.open(QIODevice::WriteOnly));
+        seal.write("BM seal bytes");
+        seal.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(dataFolder).constData(), 0555), 0);
+
+        Program first, second;
+        for (Program *program : {&first, &second}) {
+            program->environment.insert(QStringLiteral("QMLASER_DRIVE_C"), driveC);
+            program->runThrough = withFilePermissionsChecked();
+            program->start();
+        }
+        for (Program *program : {&first, &second}) {
+            ASSERT_TRUE(program->process.waitForFinished(15000)) << "a start runs";
+            EXPECT_EQ(program->process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program->process.exitCode(), 1);
+            const QString told = QString::fromUtf8(program->process.readAllStandardError());
+            EXPECT_TRUE(told.contains(QString::fromUtf8("無法啟動"))) << text(told);
+            EXPECT_TRUE(told.contains(c.named(dataFolder) + QString::fromUtf8("：") + permissionDenied)) << text(told);
+            EXPECT_FALSE(told.contains(kStarted)) << "no window was built";
+        }
+        ::chmod(QFile::encodeName(dataFolder).constData(), 0755);
+        EXPECT_EQ(bytesOf(arrival), QByteArray("BM seal bytes")) << "no sweep";
+        EXPECT_FALSE(QFile::exists(dataFolder + QStringLiteral("/jobs.journal")));
+    }
 }
 
 }  // namespace
