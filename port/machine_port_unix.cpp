@@ -58,6 +58,17 @@ PortOpenResult serialPortRefusal(const QSerialPort &port)
     return {.error = error, .errorString = port.errorString().toStdString()};
 }
 
+// The device a port name stands for, by the rule QSerialPort follows: a name
+// that begins with "/", "./" or "../" is a path (a link in /tmp to a
+// pseudo-terminal, say); any other is a device in /dev.
+QString deviceLocation(const QString &portName)
+{
+    if (portName.startsWith(QLatin1Char('/')) || portName.startsWith(QLatin1String("./")) ||
+        portName.startsWith(QLatin1String("../")))
+        return portName;
+    return QLatin1String("/dev/") + portName;
+}
+
 }  // namespace
 
 struct MachinePort::Device {
@@ -72,12 +83,8 @@ struct MachinePort::Device {
             ::close(lineFd);  // also releases the lock
     }
 
-    PortOpenResult lockLine()
+    PortOpenResult lockLine(const QString &location)
     {
-        // The device path as QSerialPort makes it from the port name.
-        QString location = port.portName();
-        if (!location.contains(QLatin1String("/dev/")))
-            location.prepend(QLatin1String("/dev/"));
         const int fd = ::open(QFile::encodeName(location).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return systemRefusal(errno);
@@ -108,7 +115,7 @@ PortOpenResult MachinePort::openForMachine(int baudRate)
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
     // Nothing is ever read, so nothing is buffered on the way in.
-    if (PortOpenResult locked = device->lockLine(); !locked.opened())
+    if (PortOpenResult locked = device->lockLine(deviceLocation(device_)); !locked.opened())
         return locked;
     if (!port.open(QIODevice::WriteOnly))
         return serialPortRefusal(port);

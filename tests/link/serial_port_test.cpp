@@ -5,6 +5,8 @@
 #include "link/move_sink.h"
 
 #include <QSerialPort>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -127,6 +129,35 @@ TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
     form.ComboBox1->setCurrentIndex(4);
     EXPECT_EQ(form.serialPortIndex, 4);
     EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("COM5"));
+}
+
+// A port typed as a path outside /dev, as a link to the machine's device:
+// by its full path and relative to the working folder, it opens and a job's
+// bytes arrive.
+TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
+{
+    QTemporaryDir links;
+    ASSERT_TRUE(links.isValid());
+    const QString working = links.path() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkdir(working));
+    for (const QString &link : {links.path() + QStringLiteral("/ttyV0"), working + QStringLiteral("/ttyV0")})
+        ASSERT_TRUE(QFile::link(portText(*machine), link));
+    const QString workingBefore = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    for (const QString &typed :
+         {links.path() + QStringLiteral("/ttyV0"), QStringLiteral("./ttyV0"), QStringLiteral("../ttyV0")}) {
+        SCOPED_TRACE(typed.toStdString());
+        usePort(typed);
+        form.Memo1->clear();
+        buildLargeJob(form, 10);
+        const qm::link::StreamResult result = form.sendJob();
+        EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Whole) << result.reason;
+        EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::None) << result.portOpening.errorString;
+        EXPECT_EQ(machine->drain().size(), result.total);
+        EXPECT_EQ(log().mid(0, 2), (QStringList{typed, QStringLiteral("Com Port OK.")}));
+        form.closePort();
+    }
+    QDir::setCurrent(workingBefore);
 }
 
 // A direct write to a port that cannot be opened drops the bytes without a
