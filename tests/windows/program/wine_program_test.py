@@ -7,6 +7,7 @@ sends it, the machine going away in mid-job, and the installer.
 
 Paths come from the environment (see Config); ctest sets them."""
 
+import fcntl
 import os
 import re
 import select
@@ -202,22 +203,50 @@ class LinuxProgram:
             self.process.wait(timeout=20)
 
 
+def wine_env(prefix, display):
+    env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all", DISPLAY=display,
+               WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
+    env.pop("QMLASER_DRIVE_C", None)
+    return env
+
+
+def fresh_prefix_template():
+    """A freshly made Wine prefix, made once for all the tests of a build
+    folder (under a lock, as ctest may run them side by side) and copied
+    for each test: making one takes Wine half a minute, copying it a second."""
+    template = Config.work.parent / "wine-prefix-template"
+    template.parent.mkdir(parents=True, exist_ok=True)
+    with open(template.parent / "wine-prefix-template.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if (template / ".made").exists():
+            return template
+        shutil.rmtree(template, ignore_errors=True)
+        env = wine_env(template, "")
+        quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([Config.wine, "wineboot", "--init"], timeout=300, check=True, **quiet)
+        # Shut down so that the server writes the registry out before a copy.
+        subprocess.run([Config.wine, "wineboot", "--shutdown"], timeout=120, **quiet)
+        subprocess.run([Config.wineserver, "-w"], timeout=120, **quiet)
+        (template / ".made").write_text("made by wineboot --init\n")
+        return template
+
+
 class WinePrefix:
-    """A Wine prefix of its own with its server, on the virtual display."""
+    """A Wine prefix of its own with its server, on the virtual display: a
+    copy of the fresh prefix that the tests share."""
 
     def __init__(self, folder, display):
         self.folder = Path(folder)
-        self.env = dict(os.environ, WINEPREFIX=str(self.folder), WINEDEBUG="-all", DISPLAY=display,
-                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8")
-        self.env.pop("QMLASER_DRIVE_C", None)
+        self.env = wine_env(self.folder, display)
         shutil.rmtree(self.folder, ignore_errors=True)
-        self.folder.mkdir(parents=True)
+        self.folder.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copytree(fresh_prefix_template(), self.folder, symlinks=True)
         # One server for the prefix, and Wine's own services started here:
         # started by a later command, they would hold its output open.
         subprocess.run([Config.wineserver, "-k"], env=self.env, capture_output=True)
         subprocess.run([Config.wineserver, "-p"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        subprocess.run([Config.wine, "wineboot", "--init"], env=self.env, stdin=subprocess.DEVNULL,
+        subprocess.run([Config.wine, "wineboot"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300, check=True)
         self.drive_c = self.folder / "drive_c"
 
