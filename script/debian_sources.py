@@ -73,14 +73,20 @@ def index_targets(apt_options):
         yield {name: "" if value == f"$({name})" else value for name, value in zip(TARGET_FIELDS, values)}
 
 
+def read_lines(path):
+    """A sources file's lines as apt counts them: split at newlines only (not
+    at the other breaks Python knows), whatever the encoding of a comment."""
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
+        return f.read().split("\n")
+
+
 @functools.lru_cache(maxsize=None)
 def deb822_stanzas(path):
     """The stanzas of a deb822 file as apt counts them (comment lines are
     not part of them; a paragraph of comments alone is no stanza), each a
     dict of lower-case field name -> (name as written, value)."""
     stanzas, fields, last = [], {}, None
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().splitlines()
+    lines = read_lines(path)
     for line in lines + [""]:
         if line.startswith("#"):
             continue
@@ -100,8 +106,7 @@ def deb822_stanzas(path):
 
 @functools.lru_cache(maxsize=None)
 def file_lines(path):
-    with open(path, encoding="utf-8") as f:
-        return f.read().splitlines()
+    return read_lines(path)
 
 
 def one_line_options(line):
@@ -139,6 +144,10 @@ def debian_entries(apt_options=()):
     entries = {}
     for target in index_targets(apt_options):
         if target["ORIGIN"] not in DEBIAN_ORIGINS:
+            continue
+        # An installation disc's Release says "Debian" too, but it holds no
+        # sources, and apt would ask for the disc.
+        if target["REPO_URI"].startswith("cdrom:"):
             continue
         key = (target["REPO_URI"], target["RELEASE"])
         if key not in entries:

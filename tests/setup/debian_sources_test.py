@@ -128,8 +128,8 @@ class AptSetUp:
         for sub in ("etc/sources.list.d", "etc/apt.conf.d", "lists/partial", "cache"):
             os.makedirs(os.path.join(folder, sub))
         for name, text in sources.items():
-            with open(os.path.join(self.etc, name), "w", encoding="utf-8") as f:
-                f.write(text)
+            with open(os.path.join(self.etc, name), "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
         open(os.path.join(folder, "status"), "w").close()
         self.config = os.path.join(folder, "apt.conf")
         with open(self.config, "w", encoding="utf-8") as f:
@@ -217,6 +217,12 @@ class DebianSources(unittest.TestCase):
             ("a third party's /debian path beside Debian's",
              {"sources.list.d/docker.list": THIRD_PARTY, "sources.list.d/debian.sources": CLOUD_IMAGE},
              CLOUD_IMAGE_ENTRIES),
+            ("an installation disc left out; a comment in Latin-1 and a form feed, lines counted as apt does",
+             {"sources.list": b"# Quelle f\xfcr die Installation\n"
+                              b"deb cdrom:[Debian GNU/Linux 12.5.0 _Bookworm_]/ bookworm main\n"
+                              b"# \x0c page two\n"
+                              b"deb [check-valid-until=no] http://ftp.de.debian.org/debian/ bookworm main\n"},
+             [entry("http://ftp.de.debian.org/debian/", "bookworm", "main", Check_Valid_Until="no")]),
             ("a disabled stanza left out, the options of the stanza in use (an embedded key as written)",
              {"sources.list.d/debian.sources": DISABLED_FIRST},
              [entry("http://deb.debian.org/debian/", "bookworm", "main",
