@@ -9,7 +9,8 @@
 #     step, and leaves no work folder;
 #  4. a run stopped by a signal during the build stops the build with it:
 #     nothing is left holding the cache's lock (cmake is a stand-in here,
-#     whose build runs until it is stopped).
+#     whose build runs until it is stopped); a run killed outright, which no
+#     trap sees, leaves no build going on either.
 # Needs the network for the second check, as the set-up does.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -107,4 +108,16 @@ gone() { ! ps -o pid= -p "$(tr " " , <"$scratch/builder.pids")" >/dev/null; }
 for _ in $(seq 20); do gone && break; sleep 0.1; done
 check "the build and its child are gone" gone
 check "the work folder and the unfinished prefix are gone" '[ ! -e "$QM_WINDOWS_QT_CACHE/work" ] && [ ! -e "$prefix" ]'
+
+echo "== a run killed outright (no trap runs) during the build: the build stops by itself"
+rm -f "$scratch/builder.pids"
+PATH="$scratch/bin:$PATH" "$script" 2>"$scratch/killed.err" &
+run=$!
+for _ in $(seq 600); do [ -s "$scratch/builder.pids" ] && break; sleep 0.2; done
+check "the build starts" '[ -s "$scratch/builder.pids" ]'
+kill -KILL $run
+wait $run || true
+for _ in $(seq 50); do gone && break; sleep 0.2; done
+check "the build and its child are gone within seconds" gone
+check "the lock is free" 'flock -n "$QM_WINDOWS_QT_CACHE/.lock" true'
 exit $failed
