@@ -460,7 +460,7 @@ bool JobJournal::appendBytes(const QByteArray &records, Durability durability)
     const QByteArray bytes = (endsInTornLine(filePath_, info.size()) ? QByteArray("\n") : QByteArray()) + records;
 
     QFile file(filePath_);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    const bool opened = platform::openSharedFileForAppend(file);
     // A new journal in a group's folder is the group's to write, whichever
     // account began it (its set-aside ".1" keeps that, being renamed).
     if (opened && isNew)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QFile;
+
 namespace qm::platform {
 
 // Makes `folder` and its missing parents. The folders made here are opened to
@@ -26,6 +28,13 @@ QString makeOneSharedFolder(const QString &folder);
 // account has just made. Nothing elsewhere: on Windows a file takes what its
 // folder passes on.
 void shareWithFolderGroup(const QString &path);
+
+// Opens `file` (its name set) for appending, making it when missing, never
+// through a symbolic link put in its place: in a folder that other accounts
+// may write, such a link would lead this account's writes into any file of
+// its own. False with errno (or the file's error) saying why. Windows: a
+// plain open (making a link there takes a right that users lack).
+bool openSharedFileForAppend(QFile &file);
 
 // While it lives, the files that this process makes in a group-writable
 // `folder` are made readable and writable by the group in the step that makes

@@ -43,10 +43,25 @@ void shareWithFolderGroup(const QString &path)
     // writes in the folder does.
     if (::fstat(fd, &own) == 0 && own.st_gid != folder.st_gid && ::fchown(fd, uid_t(-1), folder.st_gid) == 0)
         ::fstat(fd, &own);
-    const mode_t group = S_ISDIR(own.st_mode) ? S_IRWXG : (S_IRGRP | S_IWGRP);
+    // A folder also passes its group on (setgid), so that what is made in it
+    // is the group's from its first moment, before anyone opens its mode: a
+    // program killed in between leaves nothing the others cannot remove.
+    const mode_t group = S_ISDIR(own.st_mode) ? (S_IRWXG | S_ISGID) : (S_IRGRP | S_IWGRP);
     if (own.st_mode != 0 && (own.st_mode & group) != group)
         ::fchmod(fd, (own.st_mode & 07777) | group);
     ::close(fd);
+}
+
+bool openSharedFileForAppend(QFile &file)
+{
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 GroupFilesScope::GroupFilesScope(const QString &folder)

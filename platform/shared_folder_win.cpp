@@ -7,6 +7,7 @@
 #include "platform/shared_folder.h"
 
 #include <QDir>
+#include <QFile>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -82,6 +83,11 @@ QString makeOneSharedFolder(const QString &folder)
 }
 
 void shareWithFolderGroup(const QString &) {}
+
+bool openSharedFileForAppend(QFile &file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
 
 GroupFilesScope::GroupFilesScope(const QString &) {}
 

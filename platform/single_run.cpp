@@ -16,6 +16,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -48,6 +49,15 @@ QString whyLockCannotBeChecked(const QString &lockPath)
     const QString folder = QFileInfo(lockPath).absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return QString::fromUtf8("無法寫入資料夾 %1：%2").arg(folder, qt_error_string(errno));
+    // In a folder with the sticky bit only the file's owner (or the
+    // folder's) may remove it, whatever its mode.
+    struct stat aboutFolder {}, aboutLock {};
+    const uid_t self = ::geteuid();
+    if (self != 0 && ::stat(QFile::encodeName(folder).constData(), &aboutFolder) == 0 &&
+        (aboutFolder.st_mode & S_ISVTX) && aboutFolder.st_uid != self &&
+        ::stat(QFile::encodeName(lockPath).constData(), &aboutLock) == 0 && aboutLock.st_uid != self)
+        return QString::fromUtf8("無法移除 %1：資料夾 %2 設有 sticky 位元，只有檔案的擁有者可以移除它")
+            .arg(shown, folder);
     return {};
 #endif
 }

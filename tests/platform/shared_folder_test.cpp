@@ -55,7 +55,8 @@ private:
 
 // In a folder its group may write, the lock, the folders the program makes
 // and the journal (new, and set aside) are the group's to read and write,
-// even under a umask of 077; in a private folder they stay private.
+// even under a umask of 077, and the folders pass the group on; in a private
+// folder they stay private.
 TEST(SharedFolder, FilesMadeInAGroupFolderAreTheGroups)
 {
     const struct {
@@ -89,7 +90,9 @@ TEST(SharedFolder, FilesMadeInAGroupFolderAreTheGroups)
                 EXPECT_EQ(about.st_mode & S_IRWXG, S_IRWXG) << folder.toStdString() << " " << octal(about.st_mode);
             else
                 EXPECT_EQ(about.st_mode & 077, 0u) << folder.toStdString() << " " << octal(about.st_mode);
-            EXPECT_EQ(about.st_mode & S_ISGID, c.folderMode & S_ISGID) << folder.toStdString();
+            // A folder made in a group's folder passes the group on from the
+            // first moment of each file made in it.
+            EXPECT_EQ(about.st_mode & S_ISGID, c.shared ? S_ISGID : 0u) << folder.toStdString();
         }
         for (const QString &file : {run.lockPath(), data + QStringLiteral("/jobs.journal"),
                                     data + QStringLiteral("/jobs.journal.1")}) {
@@ -231,30 +234,69 @@ TEST(SharedFolder, ALockLeftByAKilledProgramOfAnotherAccountIsTaken)
     }
 }
 
-// A lock that another account left unreadable (made by a build that followed
-// its maker's umask) cannot be checked: the start says so, naming the file and
-// the system's reason, instead of waiting for ever on a program that may be
-// gone.
-TEST(SharedFolder, ALockThatCannotBeReadIsUnavailableAndSaysWhy)
+// A lock that this account can neither read nor remove cannot be checked:
+// the start says so, naming the file and the reason, instead of waiting for
+// ever on a program that may be gone. Left unreadable by another account (a
+// build that followed its maker's umask), or the group's to write but in a
+// folder with the sticky bit, where only its owner may remove it.
+TEST(SharedFolder, ALockThatCannotBeCheckedIsUnavailableAndSaysWhy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can leave a lock of another account";
-    const ShopFolder shop(02770);
-    ASSERT_TRUE(shop.ready());
-    ASSERT_TRUE(QDir().mkpath(shop.dataFolder()));
-    const QString lockPath = shop.dataFolder() + QStringLiteral("/QmLaser.lock");
-    QFile lock(lockPath);
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write("999999\nQmLaser\nelsewhere\n");  // no such program runs
-    lock.close();
-    ASSERT_EQ(::chown(QFile::encodeName(lockPath).constData(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0600), 0);
+    const struct {
+        const char *name;
+        mode_t lockMode;
+        mode_t folderMode;
+        QString reason;
+    } cases[] = {
+        {"unreadable", 0600, 02770, QString::fromLocal8Bit(std::strerror(EACCES))},
+        {"in a sticky folder", 0660, 03770, QStringLiteral("sticky")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShopFolder shop(02770);
+        ASSERT_TRUE(shop.ready());
+        ASSERT_TRUE(QDir().mkpath(shop.dataFolder()));
+        const QByteArray folder = QFile::encodeName(shop.dataFolder());
+        ASSERT_EQ(::chown(folder.constData(), 0, kShopGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
+        const QString lockPath = shop.dataFolder() + QStringLiteral("/QmLaser.lock");
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("999999\nQmLaser\nelsewhere\n");  // no such program runs
+        lock.close();
+        ASSERT_EQ(::chown(QFile::encodeName(lockPath).constData(), 65534, kShopGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), c.lockMode), 0);
 
-    const Start start = startAs(kSecondAccount, shop.dataFolder());
-    ASSERT_GT(start.pid, 0);
-    EXPECT_EQ(start.claim, SingleRun::Claim::Unavailable);
-    EXPECT_TRUE(start.error.contains(lockPath)) << start.error.toStdString();
-    EXPECT_TRUE(start.error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << start.error.toStdString();
+        const Start start = startAs(kSecondAccount, shop.dataFolder());
+        ASSERT_GT(start.pid, 0);
+        EXPECT_EQ(start.claim, SingleRun::Claim::Unavailable);
+        EXPECT_TRUE(start.error.contains(lockPath)) << start.error.toStdString();
+        EXPECT_TRUE(start.error.contains(c.reason)) << start.error.toStdString();
+        EXPECT_TRUE(QFile::exists(lockPath));
+    }
+}
+
+// The journal in a folder that other accounts may write is never written
+// through a link put in its place: the append fails, saying so, and the
+// file the link leads to is untouched.
+TEST(SharedFolder, TheJournalIsNotWrittenThroughALinkInItsPlace)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString victim = folder.path() + QStringLiteral("/someone-elses-file");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine\n");
+    file.close();
+    const QString journalPath = folder.path() + QStringLiteral("/jobs.journal");
+    ASSERT_TRUE(QFile::link(victim, journalPath));
+
+    qm::jobs::JobJournal journal(journalPath);
+    EXPECT_FALSE(journal.start({}));
+    EXPECT_TRUE(journal.error().contains(journalPath)) << journal.error().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mine\n"));
 }
 
 }  // namespace
