@@ -132,10 +132,14 @@ TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
 }
 
 // A port typed as a path outside /dev, as a link to the machine's device:
-// by its full path and relative to the working folder, it opens and a job's
-// bytes arrive.
+// by its full path and relative to the working folder, it opens, a job's
+// bytes arrive, and the device is held: another window cannot open it by its
+// own name meanwhile.
 TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
 {
+    TQmLaserForm1 other;
+    other.Timer1->stop();
+    other.ComboBox1->setEditText(portText(*machine));
     QTemporaryDir links;
     ASSERT_TRUE(links.isValid());
     const QString working = links.path() + QStringLiteral("/work");
@@ -155,9 +159,12 @@ TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
         EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::None) << result.portOpening.errorString;
         EXPECT_EQ(machine->drain().size(), result.total);
         EXPECT_EQ(log().mid(0, 2), (QStringList{typed, QStringLiteral("Com Port OK.")}));
+        writeBytes(other, {0xA0});
+        EXPECT_EQ(other.portOpen, 0);
         form.closePort();
     }
     QDir::setCurrent(workingBefore);
+    EXPECT_TRUE(machine->drain().empty());
 }
 
 // A direct write to a port that cannot be opened drops the bytes without a
