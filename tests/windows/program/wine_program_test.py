@@ -446,6 +446,17 @@ class WindowsProgram(unittest.TestCase):
         self.close_program(process)
         self.assertEqual(self.wine.settings()["Speed"], ("dword", 37))
 
+        # A lock left behind by a program that is gone (killed, the PC
+        # switched off), in the data folder that this copied program made
+        # itself: the next start takes it and shows its window, no box.
+        lock = self.wine.drive_c / "ProgramData" / "Velquist" / "QmLaser" / "QmLaser.lock"
+        self.assertFalse(lock.exists())
+        lock.write_text("4000000\nQmLaser\n\n")  # no such process
+        process = self.start_program()
+        self.assertEqual(self.wine.boxes(), [])
+        self.close_program(process)
+        self.assertFalse(lock.exists())
+
     def test_2_an_automatic_arrival_reaches_the_machine_as_linux_sends_it(self):
         expected = self.linux_job_bytes()
         self.assertGreater(len(expected), 20000)
