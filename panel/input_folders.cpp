@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 #include "jobs/seal_bitmap.h"
+#include "platform/file_system.h"
 
 namespace qm::panel {
 namespace {
@@ -44,26 +43,13 @@ QStringList findPlainFiles(const QString &folder, const QString &pattern)
 
 QStringList findUnreachableNames(const QString &folder, const QString &pattern)
 {
-    QStringList names;
-#ifndef Q_OS_WIN
     const QRegularExpression matcher = QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive);
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(QFile::encodeName(folder).toStdString(), error), end;
-         !error && entry != end; entry.increment(error)) {
-        const QByteArray bytes = QByteArray::fromStdString(entry->path().filename().native());
-        if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
-            continue;  // reachable: findPlainFiles lists it
-        std::error_code statusError;
-        if (!entry->is_regular_file(statusError) || entry->is_symlink(statusError))
-            continue;
+    QStringList names;
+    for (const QByteArray &bytes : platform::undecodableFileNames(folder)) {
         if (matcher.match(QFile::decodeName(bytes)).hasMatch() || matcher.match(QString::fromLatin1(bytes)).hasMatch())
             names.append(escapedFileName(bytes));
     }
     std::sort(names.begin(), names.end());
-#else
-    Q_UNUSED(folder);
-    Q_UNUSED(pattern);
-#endif
     return names;
 }
 

@@ -13,6 +13,7 @@
 #include "window/message_boxes.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
+#include "jobs/seal_digest.h"
 #include "jobs/job_encoding.h"
 
 void TQmLaserForm1::drawDemoSeal()
@@ -54,9 +55,9 @@ void TQmLaserForm1::Button1Click()
     const qm::jobs::JobSettings settings = jobSettings();
     QImage drawing = qm::jobs::demoSealBitmap();
     const QString content = qm::jobs::imageSha256(drawing);
-    qm::jobs::JournalledJob about =
+    qm::journal::JournalledJob about =
         buildRasterRecords(qm::jobs::demoSealJob(std::exchange(drawing, QImage()), sealWidth, sealHeight, settings),
-                           settings, qm::jobs::JobKind::DemoSeal);
+                           settings, qm::journal::JobKind::DemoSeal);
     about.start.sealSha256 = content;
     const qm::link::StreamResult sent = sendJob(about);
     if (!sent.whole())

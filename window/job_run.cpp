@@ -25,7 +25,8 @@
 #include "jobs/job_time.h"
 #include "port/machine_port.h"
 #include "jobs/job_encoding.h"
-#include "jobs/job_recorder.h"
+#include "journal/job_account.h"
+#include "journal/job_recorder.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ std::vector<std::span<const MoveRecord>> jobChunks(const TQmLaserForm1 &form)
     return chunks;
 }
 
-// Streams a job that the journal keeps (jobs/job_recorder.h has the rules
+// Streams a job that the journal keeps (journal/job_recorder.h has the rules
 // of its records): the recorder is fed from the progress timer, and the
 // open jobs are read back once the job has ended.
-qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::jobs::PreparedJob &job)
+qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::journal::PreparedJob &job)
 {
-    qm::jobs::JobRecorder recorder(form.jobJournal, *job.start, job.layout);
+    qm::journal::JobRecorder recorder(form.jobJournal, *job.start, job.layout);
     if (!recorder.start())
         form.reportJournalFailure();
     const qm::link::StreamResult result =
@@ -72,17 +73,17 @@ qm::link::StreamResult notSent(std::size_t total, std::string reason, qm::port::
 // "已送出 M 位元組中的 N", in the words the resume messages use.
 QString bytesSentText(std::size_t sent, std::size_t total)
 {
-    return qm::jobs::howFarText(qint64(sent), qint64(total), -1, 0);
+    return qm::journal::howFarText(qint64(sent), qint64(total), -1, 0);
 }
 
 }  // namespace
 
-qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::jobs::JournalledJob> &about)
+qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::journal::JournalledJob> &about)
 {
     const bool ready = encoderReady("送出雕刻");
-    qm::jobs::PreparedJob job;
+    qm::journal::PreparedJob job;
     if (ready) {
-        job = qm::jobs::prepareJob(jobChunks(*this), jobSettings(), jobEncoder(), about);
+        job = qm::journal::prepareJob(jobChunks(*this), jobSettings(), jobEncoder(), about);
         processOpen = 1;
     }
     // The job's records are spent either way, and freed before the stream.

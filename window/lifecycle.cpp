@@ -20,7 +20,7 @@ TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
     buildControls();
     connectHandlers();
     moveCursor = moveBuffer;
-    jobJournal.setFormerFile(qm::jobs::formerJournalPath());
+    jobJournal.setFormerFile(qm::journal::formerJournalPath());
 
     Memo1->hide();
     Image1->show();

@@ -6,6 +6,7 @@
 #include "window/message_boxes.h"
 #include "jobs/light_spot_grid.h"
 #include "jobs/job_encoding.h"
+#include "journal/job_setting_table.h"
 
 void TQmLaserForm1::Button5Click()
 {
@@ -26,9 +27,9 @@ void TQmLaserForm1::Button5Click()
     updateOrigin();
     for (const qm::jobs::SealMove &move : qm::jobs::lightSpotGridMoves(sealWidth, sealHeight, testPitch))
         addSealMove(move.cut, move.x, move.y);
-    qm::jobs::JournalledJob about;  // a grid, not rows: the journal keeps its bytes only
-    about.start.kind = qm::jobs::JobKind::LightSpotTest;
-    about.start.settings = qm::jobs::lightSpotSettings(jobSettings(), sealWidth, sealHeight, testPitch);
+    qm::journal::JournalledJob about;  // a grid, not rows: the journal keeps its bytes only
+    about.start.kind = qm::journal::JobKind::LightSpotTest;
+    about.start.settings = qm::journal::lightSpotSettings(jobSettings(), sealWidth, sealHeight, testPitch);
     about.start.originXmm = originX;
     about.start.originYmm = originY;
     const qm::link::StreamResult sent = sendJob(about);

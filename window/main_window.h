@@ -24,8 +24,8 @@
 #include "link/move_records.h"
 #include "link/port_open_text.h"
 #include "jobs/job_build.h"
-#include "jobs/job_journal.h"
-#include "jobs/job_resume.h"
+#include "journal/job_journal.h"
+#include "journal/journalled_job.h"
 #include "jobs/burn_preview_build.h"
 #include "panel/arrival_watch.h"
 #include "jobs/jig_points.h"
@@ -254,7 +254,7 @@ public:
     // and says whether it went out whole, was stopped or failed. A job told
     // by `about` goes into the job journal: its start before the first byte,
     // its progress, and its end before this returns.
-    qm::link::StreamResult sendJob(const std::optional<qm::jobs::JournalledJob> &about = std::nullopt);
+    qm::link::StreamResult sendJob(const std::optional<qm::journal::JournalledJob> &about = std::nullopt);
     // Streams bytes to the machine on a worker thread, the event loop
     // running; `handed` hears the bytes handed to the system so far, on the
     // window's thread, every few hundredths of a second.
@@ -293,8 +293,8 @@ public:
     // following the rows. The job value holds the seal's bits and the grade
     // map while it lasts. Gives what the journal keeps of the job, but for
     // its seal's file and content.
-    qm::jobs::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
-                                               qm::jobs::JobKind kind, int fromRow = 0);
+    qm::journal::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
+                                               qm::journal::JobKind kind, int fromRow = 0);
     // The one writer of the seal's size in millimetres (sealWidth,
     // sealHeight), by which the window places and measures the seal; without
     // an inset, edgeInset stays as it was.
@@ -311,10 +311,10 @@ public:
     // whole
     // ------------------------------------------------------------------
     QPushButton *ResumeButton = nullptr;  // "續刻": where Stop shows during a job
-    qm::jobs::JobJournal jobJournal{qm::jobs::defaultJournalPath()};
-    // The journal's jobs that did not end whole (qm::jobs::openJobs), as
+    qm::journal::JobJournal jobJournal{qm::journal::defaultJournalPath()};
+    // The journal's jobs that did not end whole (qm::journal::openJobs), as
     // last read: each can go on while its seal image is there.
-    std::vector<qm::jobs::JournalJob> openJournalJobs;
+    std::vector<qm::journal::JournalJob> openJournalJobs;
     bool journalFailureShown = false;  // a journal that cannot be written is shown once a run
 
     void buildResumeButton();    // from buildViewSwitch

@@ -18,16 +18,18 @@
 #include "window/message_boxes.h"
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/raster_job.h"
+#include "jobs/seal_digest.h"
 #include "window/resume_dialog.h"
 #include "jobs/job_encoding.h"
-#include "jobs/resume_plan.h"
+#include "journal/job_account.h"
+#include "journal/resume_plan.h"
 #include "panel/input_folders.h"
 
 namespace {
 
-using qm::jobs::JobKind;
-using qm::jobs::JournalJob;
-using qm::jobs::SealOnOffer;
+using qm::journal::JobKind;
+using qm::journal::JournalJob;
+using qm::journal::SealOnOffer;
 
 QString shown(const QString &path)
 {
@@ -53,20 +55,20 @@ struct ResumableSeal {
 
 std::optional<ResumableSeal> resumableSeal(const TQmLaserForm1 &form)
 {
-    if (!qm::jobs::anyResumable(form.openJournalJobs))
+    if (!qm::journal::anyResumable(form.openJournalJobs))
         return std::nullopt;
     const std::optional<SealOnOffer> seal = sealOnOffer(form);
     if (!seal)
         return std::nullopt;
-    std::optional<JournalJob> job = qm::jobs::resumableJob(form.openJournalJobs, *seal);
+    std::optional<JournalJob> job = qm::journal::resumableJob(form.openJournalJobs, *seal);
     if (!job)
         return std::nullopt;
     return ResumableSeal{*seal, std::move(*job)};
 }
 
-qm::jobs::SettingWords settingWords(const TQmLaserForm1 &form)
+qm::journal::SettingWords settingWords(const TQmLaserForm1 &form)
 {
-    qm::jobs::SettingWords words;
+    qm::journal::SettingWords words;
     for (const QRadioButton *mode : {form.RadioButton12, form.RadioButton13, form.RadioButton14})
         words.carvingModes << mode->text();
     for (const QRadioButton *point : form.positionRadios)
@@ -84,7 +86,7 @@ QStringList queueFiles()
     return paths;
 }
 
-qm::jobs::ResumeQuestion questionOf(const qm::jobs::ResumePlan &plan)
+qm::window::ResumeQuestion questionOf(const qm::journal::ResumePlan &plan)
 {
     return {.subject = plan.subject,
             .howFar = plan.howFar,
@@ -143,21 +145,21 @@ void TQmLaserForm1::ResumeButtonClick()
     const SealOnOffer *seal = &offer->seal;
     const JournalJob &last = offer->job;
     const qm::jobs::JobSettings settings = jobSettings();
-    qm::jobs::ResumePlan plan = qm::jobs::planResume(
+    qm::journal::ResumePlan plan = qm::journal::planResume(
         *seal, last,
         {.settings = settings, .encoder = jobEncoder(), .words = settingWords(*this), .demoWidth = sealWidth,
          .demoHeight = sealHeight, .byteLimit = int64_t(QImageReader::allocationLimit()) << 20});
     if (!plan.canGoOn()) {
         addLog(QString::fromUtf8("無法續刻：%1").arg(plan.refusalLog));
-        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::jobs::sealSubject(*seal), plan.refusal));
+        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::journal::sealSubject(*seal), plan.refusal));
         return;
     }
-    const std::optional<int> fromRow = qm::jobs::askResumeRow(this, questionOf(plan));
+    const std::optional<int> fromRow = qm::window::askResumeRow(this, questionOf(plan));
     if (!fromRow || jobRunning)
         return;
 
     // The seal's bits and the grade map go once the records are built.
-    qm::jobs::JournalledJob about =
+    qm::journal::JournalledJob about =
         buildRasterRecords(std::exchange(plan.raster, {}), settings, seal->kind, *fromRow);
     about.start.sealFile = seal->path;
     about.start.sealSha256 = seal->content;
@@ -166,7 +168,7 @@ void TQmLaserForm1::ResumeButtonClick()
     addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
                .arg(about.start.totalRows)
-               .arg(qm::jobs::sealSubject(*seal)));
+               .arg(qm::journal::sealSubject(*seal)));
     const qm::link::StreamResult sent = sendJob(about);
     if (seal->kind == JobKind::SealImage)
         saveSettingsOrReport();  // as after any seal image job
@@ -185,9 +187,9 @@ void TQmLaserForm1::ResumeButtonClick()
 
 bool TQmLaserForm1::readJournalAtStart()
 {
-    const qm::jobs::JournalState journal = jobJournal.read();
+    const qm::journal::JournalState journal = jobJournal.read();
     if (journal.error.isEmpty()) {
-        openJournalJobs = qm::jobs::openJobs(journal);
+        openJournalJobs = qm::journal::openJobs(journal);
         return true;
     }
     openJournalJobs.clear();
@@ -230,20 +232,20 @@ QStringList TQmLaserForm1::queueArrivalsOfOpenJobs()
 
 void TQmLaserForm1::reportJobCutShort()
 {
-    const qm::jobs::JournalState journal = jobJournal.read();
+    const qm::journal::JournalState journal = jobJournal.read();
     for (const JournalJob &job : journal.jobs) {
         if (!job.unfinished())
             continue;
-        const QString fileNow = qm::jobs::sealFileNow(job, queueFiles);
-        addLog(qm::jobs::cutShortLogLine(job, fileNow));
+        const QString fileNow = qm::journal::sealFileNow(job, queueFiles);
+        addLog(qm::journal::cutShortLogLine(job, fileNow));
         // Nothing new may be carved onto the half-carved blank before the
         // operator has looked at the jig.
         const bool switchedOff = switchToManualMode();
-        qm::window::showError(this, qm::jobs::cutShortBoxText(job, fileNow, switchedOff));
+        qm::window::showError(this, qm::journal::cutShortBoxText(job, fileNow, switchedOff));
         if (!jobJournal.endCutShort(job))
             reportJournalFailure();
     }
     if (journal.error.isEmpty())
-        openJournalJobs = qm::jobs::openJobs(jobJournal.read());
+        openJournalJobs = qm::journal::openJobs(jobJournal.read());
     updateResumeOffer();
 }

@@ -12,10 +12,11 @@
 #include <utility>
 
 #include "jobs/burn_preview_build.h"
-#include "jobs/job_resume.h"
+#include "journal/job_account.h"
+#include "journal/resume_plan.h"
 #include "jobs/job_time.h"
 
-namespace qm::jobs {
+namespace qm::window {
 namespace {
 
 constexpr QSize kPictureRoom{320, 320};
@@ -86,9 +87,10 @@ void ResumeDialog::setRow(int row)
 
 void ResumeDialog::showRow(int row)
 {
-    picture_->setPixmap(QPixmap::fromImage(fitPreview(resumePreview(question_.preview, row), kPictureRoom)));
+    const QImage shown = journal::resumePreview(question_.preview, row);
+    picture_->setPixmap(QPixmap::fromImage(jobs::fitPreview(shown, kPictureRoom)));
     const uint64_t bytes = question_.bytesFrom ? question_.bytesFrom(row) : 0;
-    left_->setText(QString::fromUtf8("剩餘 %1").arg(jobSizeText(bytes)));
+    left_->setText(QString::fromUtf8("剩餘 %1").arg(jobs::jobSizeText(bytes)));
 }
 
 void setResumeRowHook(ResumeRowHook hook)
@@ -106,4 +108,4 @@ std::optional<int> askResumeRow(QWidget *parent, const ResumeQuestion &question)
     return dialog.row();
 }
 
-}  // namespace qm::jobs
+}  // namespace qm::window

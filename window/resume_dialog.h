@@ -16,7 +16,7 @@ class QLabel;
 class QSpinBox;
 class QWidget;
 
-namespace qm::jobs {
+namespace qm::window {
 
 struct ResumeQuestion {
     QString subject;       // the seal, as the operator knows it
@@ -51,4 +51,4 @@ void setResumeRowHook(ResumeRowHook hook);
 // The raster row to go on from, or nothing when the operator cancels.
 std::optional<int> askResumeRow(QWidget *parent, const ResumeQuestion &question);
 
-}  // namespace qm::jobs
+}  // namespace qm::window

@@ -18,6 +18,7 @@
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/job_encoding.h"
+#include "journal/job_setting_table.h"
 #include "link/move_sink.h"
 
 TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
@@ -65,9 +66,9 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     const QString content = image.sha256;
     // The seal's bits and the grade map live while the records are built, and
     // are freed before the job streams.
-    qm::jobs::JournalledJob about =
+    qm::journal::JournalledJob about =
         buildRasterRecords(qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings),
-                           settings, qm::jobs::JobKind::SealImage);
+                           settings, qm::journal::JobKind::SealImage);
     about.start.sealFile = path;
     about.start.sealSha256 = content;
 
@@ -80,9 +81,9 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     return SealJobOutcome::Engraved;
 }
 
-qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job,
+qm::journal::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job,
                                                           const qm::jobs::JobSettings &settings,
-                                                          qm::jobs::JobKind kind, int fromRow)
+                                                          qm::journal::JobKind kind, int fromRow)
 {
     const qm::jobs::SealJobPlan &plan = job.plan;
     const qmwire::RasterGeometry geometry = qm::jobs::rasterGeometry(plan, settings);
@@ -99,9 +100,9 @@ qm::jobs::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::Raster
     ProgressBar1->setRange(0, bitmapHeight);
     ProgressBar1->setValue(0);
 
-    qm::jobs::JournalledJob about;
+    qm::journal::JournalledJob about;
     about.start.kind = kind;
-    about.start.settings = qm::jobs::rasterJobSettings(kind, settings, plan.sealWidth, plan.sealHeight);
+    about.start.settings = qm::journal::rasterJobSettings(kind, settings, plan.sealWidth, plan.sealHeight);
     about.start.originXmm = geometry.originX;
     about.start.originYmm = geometry.originY;
     about.start.totalRows = plan.rasterHeight;

@@ -29,8 +29,8 @@
 // Run: build/bin/shop_day_bench (about a minute).
 #include "window/message_boxes.h"
 #include "window/main_window.h"
-#include "jobs/job_journal.h"
-#include "jobs/job_resume.h"
+#include "journal/job_journal.h"
+#include "journal/job_setting_table.h"
 #include "support/bmp_writer.h"
 #include "support/pty.h"
 #include "support/test_env.h"
@@ -90,16 +90,16 @@ QString arrivalPath(const QString &folder, int number)
 // The journal of earlier days: finished seal jobs up to `bytes`.
 bool writeEarlierDays(const QString &journalPath, const QString &arrivals, qint64 bytes)
 {
-    qm::jobs::JobJournal journal(journalPath);
-    qm::jobs::JobStart start;
+    qm::journal::JobJournal journal(journalPath);
+    qm::journal::JobStart start;
     start.sealSha256 = QString(64, QLatin1Char('0'));
-    start.settings = qm::jobs::rasterJobSettings(qm::jobs::JobKind::SealImage, {}, 10.16, 10.16);
+    start.settings = qm::journal::rasterJobSettings(qm::journal::JobKind::SealImage, {}, 10.16, 10.16);
     start.totalBytes = 14'000;
     start.totalRows = 160;
     for (int job = 0; QFileInfo(journalPath).size() < bytes; ++job) {
         start.sealFile = arrivalPath(arrivals, job % 1000);
         if (!journal.start(start) ||
-            !journal.end(qm::jobs::JobOutcome::Done, {}, start.totalBytes, start.totalRows))
+            !journal.end(qm::journal::JobOutcome::Done, {}, start.totalBytes, start.totalRows))
             return false;
     }
     return true;
@@ -184,7 +184,7 @@ bool waitForMachine(const qmtest::MachinePty &machine, std::size_t bytes)
 void BM_ShopDay(benchmark::State &state)
 {
     const QString arrivals = QString::fromStdString(qmtest::driveRoot()) + QStringLiteral("/STELLMAR");
-    const QString journalPath = qm::jobs::defaultJournalPath();
+    const QString journalPath = qm::journal::defaultJournalPath();
     const std::vector<uint8_t> image = sealImage();
     const auto fail = [&state](int job, const QString &what) {
         state.SkipWithError(QStringLiteral("job %1: %2").arg(job).arg(what).toStdString().c_str());
@@ -235,7 +235,7 @@ void BM_ShopDay(benchmark::State &state)
                 fail(job, QStringLiteral("error box: %1").arg(boxes.firstError()));
                 return;
             }
-            const std::optional<qm::jobs::JournalJob> last = form.jobJournal.read().lastJob;
+            const std::optional<qm::journal::JournalJob> last = form.jobJournal.read().lastJob;
             if (!last || !last->endedWhole() || last->start.sealFile != arrivalPath(arrivals, job)) {
                 fail(job, QStringLiteral("the journal does not end this job as done"));
                 return;

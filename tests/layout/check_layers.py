@@ -12,7 +12,7 @@ themselves, so a file added to any of them is checked). WIDGETS_DIR and SERIALPO
 of Qt Widgets and Qt Serial Port: a header found there belongs to them.
 
 The floors, from the bottom:
-    encoder < wire < platform < port < link < jobs < panel < window < main.cpp
+    encoder < wire < platform < port < link < jobs < journal < panel < window < main.cpp
 An include is found however it is spelled: "jobs/x.h", <jobs/x.h>,
 "../jobs/x.h", or a bare "x.h" of the file's own folder. Exits 1 and names
 each file, line and include that breaks a rule.
@@ -23,7 +23,7 @@ import re
 import sys
 import tempfile
 
-FLOORS = ["encoder", "wire", "platform", "port", "link", "jobs", "panel", "window", "main.cpp"]
+FLOORS = ["encoder", "wire", "platform", "port", "link", "jobs", "journal", "panel", "window", "main.cpp"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The Qt modules that only some floors may use: widgets in the window and
 # the program's entry, which makes the application; the serial port in the

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "jobs/job_journal.h"
+#include "journal/job_journal.h"
 #include "platform/shared_folder.h"
 #include "platform/single_run.h"
 #include "support/test_env.h"
@@ -77,9 +77,9 @@ TEST(SharedFolder, FilesMadeInAGroupFolderAreTheGroups)
         const QString data = drive + QStringLiteral("/ProgramData/Velquist/QmLaser");
         SingleRun run(data);
         ASSERT_EQ(run.claim(), SingleRun::Claim::Ours) << run.error().toStdString();
-        qm::jobs::JobJournal journal(data + QStringLiteral("/jobs.journal"), 1);  // set aside at every start
+        qm::journal::JobJournal journal(data + QStringLiteral("/jobs.journal"), 1);  // set aside at every start
         ASSERT_TRUE(journal.start({})) << journal.error().toStdString();
-        ASSERT_TRUE(journal.end(qm::jobs::JobOutcome::Done, {}, 0, 0));
+        ASSERT_TRUE(journal.end(qm::journal::JobOutcome::Done, {}, 0, 0));
         ASSERT_TRUE(journal.start({})) << journal.error().toStdString();
         ASSERT_TRUE(QFile::exists(data + QStringLiteral("/jobs.journal.1")));
 
@@ -292,7 +292,7 @@ TEST(SharedFolder, TheJournalIsNotWrittenThroughALinkInItsPlace)
     const QString journalPath = folder.path() + QStringLiteral("/jobs.journal");
     ASSERT_TRUE(QFile::link(victim, journalPath));
 
-    qm::jobs::JobJournal journal(journalPath);
+    qm::journal::JobJournal journal(journalPath);
     EXPECT_FALSE(journal.start({}));
     EXPECT_TRUE(journal.error().contains(journalPath)) << journal.error().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

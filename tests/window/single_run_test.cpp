@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "platform/settings_store.h"
 #include "platform/single_run.h"
-#include "jobs/job_journal.h"
+#include "journal/job_journal.h"
 #include "support/test_env.h"
 
 namespace {
@@ -131,7 +131,7 @@ TEST(SingleRun, ASecondStartShowsTheRunningWindowAndTouchesNothing)
         << "no sweep";
     EXPECT_EQ(bytesOf(qm::platform::SettingsStore::location()), settingsBefore);
     EXPECT_EQ(QFileInfo(qm::platform::SettingsStore::location()).lastModified(), settingsWritten);
-    EXPECT_FALSE(QFile::exists(qm::jobs::defaultJournalPath())) << "no journal record";
+    EXPECT_FALSE(QFile::exists(qm::journal::defaultJournalPath())) << "no journal record";
     EXPECT_EQ(first.process.state(), QProcess::Running);
 
     // Killed: its lock stays on the disk, and does not block the next start.

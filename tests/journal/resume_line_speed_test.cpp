@@ -17,7 +17,7 @@
 namespace {
 
 using namespace resumetest;
-using qm::jobs::JobOutcome;
+using qm::journal::JobOutcome;
 using qm::link::kLineBytesPerSecond;
 
 // Everything a resumed job must be: framed as a job, a travel to the row it
@@ -25,7 +25,7 @@ using qm::link::kLineBytesPerSecond;
 // first one's the whole job's, and its journal records its own.
 void expectResumedJob(const std::vector<uint8_t> &first, const std::vector<uint8_t> &second,
                       const std::vector<uint8_t> &whole, const qmwire::RasterGeometry &geometry, int fromRow,
-                      const qm::jobs::JournalJob &resumed, const QString &continues)
+                      const qm::journal::JournalJob &resumed, const QString &continues)
 {
     EXPECT_TRUE(qmwire::decode(second).strayBytes.empty());
     EXPECT_EQ(framingOf(second), framingOf(whole)) << "framed as a job";
@@ -70,7 +70,7 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
     const std::size_t at = whole.size() * 2 / 5;
     QTimer watch;
     watch.setInterval(20);
-    std::optional<qm::jobs::JournalJob> whileRunning;
+    std::optional<qm::journal::JournalJob> whileRunning;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!whileRunning && form.jobRunning)
             whileRunning = lastJob();
@@ -87,7 +87,7 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
     ASSERT_TRUE(whileRunning.has_value());
     EXPECT_TRUE(whileRunning->unfinished()) << "the start record is on the disk while the job runs";
     EXPECT_EQ(whileRunning->start.totalBytes, qint64(whole.size()));
-    const qm::jobs::JournalJob cutShort = lastJob();
+    const qm::journal::JournalJob cutShort = lastJob();
     EXPECT_EQ(cutShort.outcome, how.vanishes ? JobOutcome::Failed : JobOutcome::StoppedByOperator);
     EXPECT_GE(first.size(), at);
     EXPECT_LT(first.size(), whole.size() / 2);

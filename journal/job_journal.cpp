@@ -1,6 +1,5 @@
-#include "jobs/job_journal.h"
+#include "journal/job_journal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,17 +14,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/shared_folder.h"
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
-namespace qm::jobs {
+namespace qm::journal {
 namespace {
 
 // The names the records use; the file outlives any one build of the program.
@@ -62,30 +56,6 @@ std::optional<Enum> valueNamed(const std::array<std::pair<Enum, const char *>, N
 QString utcNow()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-// Pushes the file's data through the system's cache onto the disk.
-bool syncToDisk(QFile &file)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// A new or renamed file survives a power loss only once its folder entry is
-// on the disk too (POSIX; Windows keeps the entry with the file). Best
-// effort: some file systems cannot sync a folder, and the record is written.
-void syncFolder([[maybe_unused]] const QString &folder)
-{
-#ifndef Q_OS_WIN
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (handle >= 0) {
-        ::fsync(handle);
-        ::close(handle);
-    }
-#endif
 }
 
 // A file that does not end in "\n" ends in a torn record; the next record
@@ -287,12 +257,6 @@ bool leftItsMark(const JournalJob &job)
 
 }  // namespace
 
-JournalState parseJournal(const QByteArray &bytes)
-{
-    Reading reading;
-    parseInto(reading, bytes);
-    return finished(reading);
-}
 
 JournalState readJournal(const QString &filePath, const QStringList &formerFiles)
 {
@@ -466,35 +430,25 @@ bool JobJournal::appendBytes(const QByteArray &records, Durability durability)
     if (opened && isNew)
         platform::shareWithFolderGroup(filePath_);
     const bool written = opened && file.write(bytes) == bytes.size() && file.flush() &&
-                         (durability == Durability::System || syncToDisk(file));
+                         (durability == Durability::System || platform::syncFileToDisk(file));
     if (!written) {
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno);
         error_ = QString::fromUtf8("無法寫入雕刻記錄 %1：%2").arg(filePath_, reason);
         return false;
     }
     if (isNew && durability == Durability::Disk)
-        syncFolder(folder);
+        platform::syncFolderEntry(folder);
     return true;
 }
 
-bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastProgressAtMs)
+bool progressRecordDue(qint64 nowMs, std::optional<qint64> lastProgressAtMs)
 {
-    if (event != JobEvent::BytesHanded || !lastProgressAtMs)
+    if (!lastProgressAtMs)
         return true;
     // A clock behind the last record (a timer restarted) begins a new second.
     return nowMs < *lastProgressAtMs || nowMs - *lastProgressAtMs >= kProgressRecordIntervalMs;
 }
 
-QString fileSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 QString defaultJournalPath()
 {
@@ -507,4 +461,4 @@ QString formerJournalPath()
            QStringLiteral("/Velquist/QmLaser/jobs.journal");
 }
 
-}  // namespace qm::jobs
+}  // namespace qm::journal

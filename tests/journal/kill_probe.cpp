@@ -5,8 +5,8 @@
 // manual mode. Its message boxes go to standard error. Exits 3 should the job
 // end before the test kills it.
 //
-//   jobs_kill_probe automatic <port> <arrival name> <seal file it copies>
-//   jobs_kill_probe manual <port> <queue file name>
+//   journal_kill_probe automatic <port> <arrival name> <seal file it copies>
+//   journal_kill_probe manual <port> <queue file name>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

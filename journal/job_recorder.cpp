@@ -1,4 +1,4 @@
-#include "jobs/job_recorder.h"
+#include "journal/job_recorder.h"
 
 #include <QElapsedTimer>
 
@@ -6,23 +6,23 @@
 #include <memory>
 #include <numeric>
 
-namespace qm::jobs {
+namespace qm::journal {
 
-PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
-                       const JobEncoder &encoder, const std::optional<JournalledJob> &about)
+PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const jobs::JobSettings &settings,
+                       const jobs::JobEncoder &encoder, const std::optional<JournalledJob> &about)
 {
     PreparedJob job;
-    job.bytes = encodeJob(chunks, settings, encoder);
+    job.bytes = jobs::encodeJob(chunks, settings, encoder);
     if (!about)
         return job;
     const std::size_t records = std::accumulate(chunks.begin(), chunks.end(), std::size_t(0),
                                                 [](std::size_t sum, const auto &chunk) { return sum + chunk.size(); });
     // Where its rows begin, read back from its bytes.
-    job.layout = jobLayout(about->rows, recordOffsets(job.bytes.body, records), job.bytes.tail.size());
+    job.layout = jobs::jobLayout(about->rows, jobs::recordOffsets(job.bytes.body, records), job.bytes.tail.size());
     JobStart &start = job.start.emplace(about->start);
     start.totalBytes = qint64(job.bytes.size());
     if (start.jobSha256.isEmpty())  // a job from its first row: these are its whole bytes
-        start.jobSha256 = jobBytesSha256(job.bytes);
+        start.jobSha256 = jobs::jobBytesSha256(job.bytes);
     return job;
 }
 
@@ -39,7 +39,7 @@ JobOutcome journalOutcome(const link::StreamResult &result)
     return JobOutcome::Failed;
 }
 
-JobRecorder::JobRecorder(JobJournal &journal, JobStart start, JobLayout layout, Clock clock)
+JobRecorder::JobRecorder(JobJournal &journal, JobStart start, jobs::JobLayout layout, Clock clock)
     : journal_(journal), start_(std::move(start)), layout_(std::move(layout)), clock_(std::move(clock))
 {
 }
@@ -65,7 +65,7 @@ int JobRecorder::rowAt(std::size_t bodyHanded) const
 void JobRecorder::handed(std::size_t bytesHanded)
 {
     const qint64 now = clock_();
-    if (bytesHanded == lastRecorded_ || !journalRecordDue(JobEvent::BytesHanded, now, lastProgressAt_))
+    if (bytesHanded == lastRecorded_ || !progressRecordDue(now, lastProgressAt_))
         return;
     lastProgressAt_ = now;
     lastRecorded_ = bytesHanded;
@@ -97,4 +97,4 @@ std::vector<JournalJob> JobRecorder::openJobsAfter(std::vector<JournalJob> befor
     return before;
 }
 
-}  // namespace qm::jobs
+}  // namespace qm::journal

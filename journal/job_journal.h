@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace qm::jobs {
+namespace qm::journal {
 
 enum class JobKind { SealImage, DemoSeal, LightSpotTest };
 // CutShort: the program ended during the job (killed, crashed, the power
@@ -64,9 +64,6 @@ struct JournalState {
     QString error;         // a file of the journal exists but cannot be read
 };
 
-// Reads a journal's bytes. A line counts once its "\n" is written, so a torn
-// last line is skipped, as is any line that is not a record.
-JournalState parseJournal(const QByteArray &bytes);
 // Reads the whole journal: the file set aside (filePath + ".1"), then the
 // file itself; before them, the files of `formerFiles` (a journal that an
 // earlier build kept elsewhere, and its ".1"). A missing file is an empty
@@ -133,20 +130,13 @@ private:
     QString error_;
 };
 
-// What happens to a running job: more bytes handed to the system, or its end.
-enum class JobEvent { BytesHanded, Done, StoppedByOperator, Failed };
-
 constexpr qint64 kProgressRecordIntervalMs = 1000;
 
-// Whether the journal gets a record for `event` at nowMs (a monotonic clock,
-// in milliseconds), the last progress record having been written at
-// lastProgressAtMs. Progress records come at most once a second; the end of a
-// job, a stop or a failure included, always gets its record, which carries the
-// final count.
-bool journalRecordDue(JobEvent event, qint64 nowMs, std::optional<qint64> lastProgressAtMs);
-
-// Hex SHA-256 of a file's content; empty when the file cannot be read.
-QString fileSha256(const QString &path);
+// Whether a running job's progress gets a record at nowMs (a monotonic
+// clock, in milliseconds), the last progress record having been written at
+// lastProgressAtMs: at most once a second. A job's end always gets its
+// record, which the recorder writes with the final count.
+bool progressRecordDue(qint64 nowMs, std::optional<qint64> lastProgressAtMs);
 
 // The journal in the PC's data folder (platform::pcDataFolder()): one for every
 // user of the PC, as the input folders and the machine are.
@@ -154,4 +144,4 @@ QString defaultJournalPath();
 // Where earlier builds kept the journal: the user's own data folder.
 QString formerJournalPath();
 
-}  // namespace qm::jobs
+}  // namespace qm::journal

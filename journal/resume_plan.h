@@ -14,11 +14,35 @@
 #include <vector>
 
 #include "jobs/job_encoding.h"
-#include "jobs/job_journal.h"
-#include "jobs/job_resume.h"
+#include "jobs/job_rows.h"
 #include "jobs/raster_job.h"
+#include "journal/job_journal.h"
+#include "journal/setting_changes.h"
+#include "link/line_rate.h"
 
-namespace qm::jobs {
+namespace qm::journal {
+
+// Whether the seal of this kind and content (SHA-256, hex) can go on from
+// the journal's last job: the same seal, a raster job with rows, not ended
+// whole, and either cut short by the program's end or stopped or failed
+// after some of it went out (one that sent nothing is started afresh).
+bool canResume(const JournalJob &last, JobKind kind, const QString &sealSha256);
+
+// Bytes a failed line may have lost: what the system still held for it (at
+// most half a second of the line) and as much again in the device.
+constexpr std::size_t kBytesALineMayLose = link::kLineBytesPerSecond;
+
+// The row to propose for going on with `last`, whose whole job (from its
+// first row) has the layout `wholeJob`: the row that holds the last byte
+// handed to the system, which the machine may have burned. After a failure
+// the bytes the line may have lost are not counted as burned. -1 when the
+// job has no rows.
+int proposedResumeRow(const JournalJob &last, const jobs::JobLayout &wholeJob);
+
+// The whole job's burn preview (its raster framed by one outline pixel)
+// with the raster rows above `firstRow`, already sent, tinted apart from
+// the rows to come.
+QImage resumePreview(const QImage &preview, int firstRow);
 
 // The seal that the shown start button would engrave, and its content.
 struct SealOnOffer {
@@ -46,8 +70,8 @@ QString sealFileNow(const JournalJob &job, const std::function<QStringList()> &q
 // seal's size (mm), and the largest grade map a seal image may build (0: no
 // limit).
 struct ResumeInputs {
-    JobSettings settings;
-    JobEncoder encoder;
+    jobs::JobSettings settings;
+    jobs::JobEncoder encoder;
     SettingWords words;
     double demoWidth = 0, demoHeight = 0;
     int64_t byteLimit = 0;
@@ -56,7 +80,7 @@ struct ResumeInputs {
 // A seal's job made ready to go on: its raster as it is built now, what the
 // question of the row shows; or why it cannot go on.
 struct ResumePlan {
-    RasterJob raster;
+    jobs::RasterJob raster;
     QString refusal;         // for the operator; empty when the job can go on
     QString refusalLog;      // the same for the log
     QString wholeJobSha256;  // the whole job's bytes as built now
@@ -66,7 +90,7 @@ struct ResumePlan {
     int proposedRow = 0;
     int totalRows = 0;
     QImage preview;  // the whole job's burn preview
-    JobLayout wholeJob;
+    jobs::JobLayout wholeJob;
     bool canGoOn() const { return refusal.isEmpty(); }
     // Bytes of the job sent from that row on.
     uint64_t bytesFrom(int row) const { return uint64_t(wholeJob.fromRow(row).totalBytes()); }
@@ -77,4 +101,4 @@ struct ResumePlan {
 // when the journal kept it, the same digest of its bytes.
 ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const ResumeInputs &inputs);
 
-}  // namespace qm::jobs
+}  // namespace qm::journal

@@ -1,5 +1,6 @@
-#include "jobs/resume_plan.h"
+#include "journal/resume_plan.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,9 +10,12 @@
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_build.h"
 #include "jobs/seal_bitmap.h"
+#include "jobs/seal_digest.h"
+#include "journal/job_account.h"
+#include "journal/job_setting_table.h"
 #include "wire/burn_preview.h"
 
-namespace qm::jobs {
+namespace qm::journal {
 namespace {
 
 QString shown(const QString &path)
@@ -20,11 +24,11 @@ QString shown(const QString &path)
 }
 
 // The whole raster job of the seal as it would be built now, or why not.
-RasterJob rasterJobOf(const SealOnOffer &seal, const ResumeInputs &inputs, QString &refusal)
+jobs::RasterJob rasterJobOf(const SealOnOffer &seal, const ResumeInputs &inputs, QString &refusal)
 {
     if (seal.kind == JobKind::DemoSeal)
-        return demoSealJob(demoSealBitmap(), inputs.demoWidth, inputs.demoHeight, inputs.settings);
-    SealImage image = loadSealImage(seal.path);
+        return jobs::demoSealJob(jobs::demoSealBitmap(), inputs.demoWidth, inputs.demoHeight, inputs.settings);
+    jobs::SealImage image = jobs::loadSealImage(seal.path);
     if (!image.ok()) {
         refusal = image.error;
         return {};
@@ -33,7 +37,7 @@ RasterJob rasterJobOf(const SealOnOffer &seal, const ResumeInputs &inputs, QStri
         refusal = QString::fromUtf8("印章圖檔在選取後被改寫，內容已與中斷的雕刻不同");
         return {};
     }
-    RasterJob raster = sealImageJob(image.bits, image.header, inputs.settings, inputs.byteLimit);
+    jobs::RasterJob raster = jobs::sealImageJob(image.bits, image.header, inputs.settings, inputs.byteLimit);
     refusal = raster.plan.error;
     return raster;
 }
@@ -72,10 +76,10 @@ QString sealFileNow(const JournalJob &job, const std::function<QStringList()> &q
 {
     if (job.start.kind != JobKind::SealImage || job.start.sealSha256.isEmpty())
         return {};
-    if (QFileInfo(job.start.sealFile).isFile() && fileSha256(job.start.sealFile) == job.start.sealSha256)
+    if (QFileInfo(job.start.sealFile).isFile() && jobs::fileSha256(job.start.sealFile) == job.start.sealSha256)
         return job.start.sealFile;
     for (const QString &path : queueFiles()) {
-        if (fileSha256(path) == job.start.sealSha256)
+        if (jobs::fileSha256(path) == job.start.sealSha256)
             return path;
     }
     return {};
@@ -88,7 +92,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
     plan.raster = rasterJobOf(seal, inputs, unusable);
     if (!unusable.isEmpty())
         return refused(shown(seal.path), unusable);
-    const JobRecords whole = rasterJobRecords(plan.raster, inputs.settings);
+    const jobs::JobRecords whole = jobs::rasterJobRecords(plan.raster, inputs.settings);
     const qmwire::RasterGeometry &g = whole.geometry;
     JobStart now;
     now.kind = seal.kind;
@@ -106,8 +110,8 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
                        QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
     }
 
-    const link::JobBytes bytes = encodeJob(recordChunks(whole.records), inputs.settings, inputs.encoder);
-    const JobLayout layout = jobLayout(whole.rows, recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
+    const link::JobBytes bytes = jobs::encodeJob(jobs::recordChunks(whole.records), inputs.settings, inputs.encoder);
+    const jobs::JobLayout layout = jobs::jobLayout(whole.rows, jobs::recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
     const qint64 bytesThen = last.start.totalBytes;
     const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
     if (!layout.hasRows() || bytesNow != bytesThen)
@@ -117,7 +121,7 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
     // The same settings and size may still build other bytes (another
     // encoder library, another build of the program): every byte must be
     // as it was. Jobs journalled before the digest was kept go by their size.
-    plan.wholeJobSha256 = jobBytesSha256(bytes);
+    plan.wholeJobSha256 = jobs::jobBytesSha256(bytes);
     if (!last.start.jobSha256.isEmpty() && plan.wholeJobSha256 != last.start.jobSha256)
         return refused(QString::fromUtf8("雕刻的位元組與中斷的雕刻不同（SHA-256 %1，當時 %2）")
                            .arg(plan.wholeJobSha256.left(16), last.start.jobSha256.left(16)),
@@ -129,9 +133,51 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
     plan.howFar = howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
     plan.proposedRow = proposedResumeRow(last, layout);
     plan.totalRows = g.rasterHeight;
-    plan.preview = qmwire::renderBurnPreview(inOnePiece(bytes), g);
+    plan.preview = qmwire::renderBurnPreview(jobs::inOnePiece(bytes), g);
     plan.wholeJob = layout;
     return plan;
 }
 
-}  // namespace qm::jobs
+bool canResume(const JournalJob &last, JobKind kind, const QString &sealSha256)
+{
+    if (kind == JobKind::LightSpotTest || last.start.kind != kind || last.start.totalRows <= 0)
+        return false;
+    if (sealSha256.isEmpty() || last.start.sealSha256 != sealSha256 || last.endedWhole())
+        return false;
+    return last.unfinished() || last.outcome == JobOutcome::CutShort || last.bytesHanded > 0;
+}
+
+int proposedResumeRow(const JournalJob &last, const jobs::JobLayout &wholeJob)
+{
+    const jobs::JobLayout sent = wholeJob.fromRow(last.start.firstRow);
+    if (!sent.hasRows())
+        return -1;
+    if (last.outcome == JobOutcome::Failed) {
+        const std::size_t body = std::min(std::size_t(std::max<qint64>(last.bytesHanded, 0)), sent.bodyBytes);
+        return sent.rowReached(body - std::min(body, kBytesALineMayLose));
+    }
+    // The journal's row is the one that holds the last byte handed; a stop's
+    // count also holds the group end and process end that followed it.
+    return std::clamp(last.row, sent.rows.front(), sent.rows.back());
+}
+
+QImage resumePreview(const QImage &preview, int firstRow)
+{
+    if (preview.isNull())
+        return {};
+    QImage shown = preview.convertToFormat(QImage::Format_RGB32);
+    // Image row 0 is the outline; raster row r is image row r + 1.
+    const int sentRows = std::clamp(firstRow, 0, shown.height() - 2);
+    const QColor sent(0x3A, 0x6E, 0xC8);
+    for (int y = 1; y <= sentRows; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+        for (int x = 1; x < shown.width() - 1; ++x) {
+            const QRgb pixel = line[x];
+            line[x] = qRgb((qRed(pixel) + sent.red()) / 2, (qGreen(pixel) + sent.green()) / 2,
+                           (qBlue(pixel) + sent.blue()) / 2);
+        }
+    }
+    return shown;
+}
+
+}  // namespace qm::journal

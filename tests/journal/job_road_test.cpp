@@ -13,14 +13,16 @@
 
 #include "QmParam.h"
 #include "jobs/job_build.h"
-#include "jobs/job_recorder.h"
-#include "jobs/job_setting_table.h"
-#include "jobs/resume_plan.h"
+#include "jobs/seal_digest.h"
+#include "journal/job_recorder.h"
+#include "journal/job_setting_table.h"
+#include "journal/resume_plan.h"
 #include "support/bmp_writer.h"
 
 namespace {
 
 using namespace qm::jobs;
+using namespace qm::journal;
 using Outcome = qm::link::StreamResult::Outcome;
 
 // '#' dark, kept; '.' light, burned.

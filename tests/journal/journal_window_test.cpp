@@ -16,8 +16,8 @@
 namespace {
 
 using namespace resumetest;
-using qm::jobs::JobKind;
-using qm::jobs::JobOutcome;
+using qm::journal::JobKind;
+using qm::journal::JobOutcome;
 
 class JournalWindow : public ResumeTest {};
 
@@ -49,7 +49,7 @@ TEST_F(JournalWindow, EveryJobKeepsItsStartAndItsEnd)
         attachMachine();
         c.run(form);
         const std::vector<uint8_t> sent = receivedBytes();
-        const qm::jobs::JournalJob job = lastJob();
+        const qm::journal::JournalJob job = lastJob();
         EXPECT_EQ(job.start.kind, c.kind) << c.name;
         EXPECT_TRUE(job.endedWhole()) << c.name;
         EXPECT_EQ(job.start.totalBytes, qint64(sent.size())) << c.name;
@@ -79,7 +79,7 @@ TEST_F(JournalWindow, AJournalThatCannotBeWrittenIsToldOnceAndTheJobsGoOn)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString unwritable = data.filePath(QStringLiteral("blocker/QmLaser/jobs.journal"));
-    form.jobJournal = qm::jobs::JobJournal(unwritable);
+    form.jobJournal = qm::journal::JobJournal(unwritable);
 
     for (int job = 0; job < 2; ++job) {
         attachMachine();
@@ -101,7 +101,7 @@ TEST_F(JournalWindow, AFailedJobIsOnTheDiskBeforeItsBoxAndOffersToGoOn)
     const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     attachMachine();
     machine->closeLeaderAfter(3000);
-    std::optional<qm::jobs::JournalJob> atTheBox;
+    std::optional<qm::journal::JournalJob> atTheBox;
     boxes.onBox = [&] { atTheBox = lastJob(); };
     leftClick(form.Button4);
 
@@ -204,18 +204,18 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
 
 // The journal of a program killed mid-job, as it leaves it: a start and a
 // progress record, no end.
-qm::jobs::JournalJob writeJobCutShort(const QString &seal, qint64 handed, qint64 total, int row, int rows)
+qm::journal::JournalJob writeJobCutShort(const QString &seal, qint64 handed, qint64 total, int row, int rows)
 {
-    qm::jobs::JobStart start;
+    qm::journal::JobStart start;
     start.kind = JobKind::SealImage;
     start.sealFile = seal;
     start.sealSha256 = qm::jobs::fileSha256(seal);
     start.totalBytes = total;
     start.totalRows = rows;
-    qm::jobs::JobJournal journal(qm::jobs::defaultJournalPath());
+    qm::journal::JobJournal journal(qm::journal::defaultJournalPath());
     EXPECT_TRUE(journal.start(start));
     EXPECT_TRUE(journal.progress(handed, row));
-    return qm::jobs::readJournal(journal.filePath()).lastJob.value_or(qm::jobs::JournalJob{});
+    return qm::journal::readJournal(journal.filePath()).lastJob.value_or(qm::journal::JournalJob{});
 }
 
 // The next start keeps the seal of a job cut short in the queue (an arrival
@@ -299,7 +299,7 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     form.Button1Click();
     const std::vector<uint8_t> whole = receivedBytes();
     const qmwire::RasterGeometry geometry = geometryOf(form);
-    const qm::jobs::JournalJob done = lastJob();
+    const qm::journal::JournalJob done = lastJob();
     ASSERT_TRUE(done.endedWhole());
 
     // The program was killed in row 200 of 400: the journal keeps the start
@@ -332,7 +332,7 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     const std::vector<uint8_t> resumed = receivedBytes();
 
     ASSERT_EQ(questions.size(), 1u);
-    const qm::jobs::ResumeQuestion &question = questions.front();
+    const qm::window::ResumeQuestion &question = questions.front();
     EXPECT_EQ(question.proposedRow, 199);
     EXPECT_EQ(question.totalRows, 400);
     const QString howFar = QString::fromUtf8("已送出 %1 位元組中的 %2，第 200 列，共 400 列").arg(whole.size()).arg(handed);
@@ -346,7 +346,7 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.front().kind, int(Travel)) << "a travel to the row's first point";
     EXPECT_TRUE(sameMoves(moves, movesFromRow(qmwire::moves(qmwire::decode(whole)), 199, geometry)));
-    const qm::jobs::JournalJob resumedJob = lastJob();
+    const qm::journal::JournalJob resumedJob = lastJob();
     EXPECT_TRUE(resumedJob.endedWhole());
     EXPECT_EQ(resumedJob.start.firstRow, 199);
     EXPECT_EQ(resumedJob.start.continuesJob, done.id);
@@ -355,7 +355,7 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
 
     // The question as the operator sees it: the proposed row, and what is
     // left from the row chosen.
-    qm::jobs::ResumeDialog dialog(&restarted, question);
+    qm::window::ResumeDialog dialog(&restarted, question);
     auto *row = dialog.findChild<QSpinBox *>(QStringLiteral("ResumeRow"));
     auto *left = dialog.findChild<QLabel *>(QStringLiteral("ResumeLeft"));
     ASSERT_TRUE(row && left);

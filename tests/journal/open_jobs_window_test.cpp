@@ -17,8 +17,8 @@
 namespace {
 
 using namespace resumetest;
-using qm::jobs::JobKind;
-using qm::jobs::JobOutcome;
+using qm::journal::JobKind;
+using qm::journal::JobOutcome;
 
 class OpenJobsWindow : public ResumeTest {
 protected:
@@ -63,7 +63,7 @@ TEST_F(OpenJobsWindow, ASealThatFailedStaysResumableWhateverRunsAfterIt)
     showForm();
     const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     failSelectedSeal();
-    const qm::jobs::JournalJob failed = lastJob();
+    const qm::journal::JournalJob failed = lastJob();
     ASSERT_TRUE(form.ResumeButton->isVisible());
 
     attachMachine();
@@ -161,7 +161,7 @@ TEST_F(OpenJobsWindow, NoTimerJobRunsWhileAJobsBoxIsOpen)
     form.RadioButton1->setChecked(true);
     for (const Case &c : cases) {
         ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal(40, 12)));
-        form.jobJournal = qm::jobs::JobJournal(data.filePath(QStringLiteral("blocker/jobs.journal")));
+        form.jobJournal = qm::journal::JobJournal(data.filePath(QStringLiteral("blocker/jobs.journal")));
         form.journalFailureShown = false;
         attachMachine();
         int ticksInBox = 0;
@@ -232,7 +232,7 @@ TEST_F(OpenJobsWindow, ResumeIsRefusedWhenTheJobsBytesDiffer)
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
     journal.write(records);
     journal.close();
-    form.openJournalJobs = qm::jobs::openJobs(qm::jobs::readJournal(journalPath()));
+    form.openJournalJobs = qm::journal::openJobs(qm::journal::readJournal(journalPath()));
 
     answerResume();
     attachMachine();
@@ -249,14 +249,14 @@ TEST_F(OpenJobsWindow, AJobCutShortInTheFormerJournalIsToldAndCanGoOn)
 {
     const QString seal = inStellmar(QStringLiteral("QMLA@001.BMP"));
     ASSERT_TRUE(qmtest::writeFile(seal.toStdString(), stripedSeal()));
-    qm::jobs::JobStart start;
+    qm::journal::JobStart start;
     start.kind = JobKind::SealImage;
     start.sealFile = seal;
     start.sealSha256 = qm::jobs::fileSha256(seal);
     start.totalBytes = 46285;
     start.totalRows = 46;
-    QFile::remove(qm::jobs::formerJournalPath());
-    qm::jobs::JobJournal former(qm::jobs::formerJournalPath());
+    QFile::remove(qm::journal::formerJournalPath());
+    qm::journal::JobJournal former(qm::journal::formerJournalPath());
     ASSERT_TRUE(former.start(start)) << text(former.error());
     ASSERT_TRUE(former.progress(9000, 8));
 
@@ -267,7 +267,7 @@ TEST_F(OpenJobsWindow, AJobCutShortInTheFormerJournalIsToldAndCanGoOn)
     restarted.FormActivate();
     restarted.selectQueuedImage(0);
     EXPECT_FALSE(restarted.ResumeButton->isHidden());
-    QFile::remove(qm::jobs::formerJournalPath());
+    QFile::remove(qm::journal::formerJournalPath());
 }
 
 double cpuSeconds()

@@ -10,10 +10,10 @@
 #include <span>
 #include <variant>
 
-#include "jobs/job_journal.h"
+#include "journal/job_journal.h"
 #include "jobs/seal_job_plan.h"
 
-namespace qm::jobs {
+namespace qm::journal {
 
 // How the operator reads a setting's value.
 enum class SettingShown { Integer, Millimetres, YesNo, CarvingMode, JigPoint };
@@ -40,12 +40,12 @@ struct JobSettingDescription {
     const char *key;  // the journal's name; JobSettings' (or JobMeasures') member of that name
     const char *caption;
     SettingShown shown;
-    std::variant<int JobSettings::*, double JobSettings::*, bool JobSettings::*, double JobMeasures::*> source;
+    std::variant<int jobs::JobSettings::*, double jobs::JobSettings::*, bool jobs::JobSettings::*, double JobMeasures::*> source;
     unsigned jobKinds;   // jobKindBit of each kind of job that uses it
     CarvingModes modes;  // of a raster job; the light-spot test has none
 
     bool usedBy(JobKind kind, int gradeMode) const;
-    QJsonValue value(const JobSettings &settings, const JobMeasures &measures) const;
+    QJsonValue value(const jobs::JobSettings &settings, const JobMeasures &measures) const;
 };
 
 // The table, in the order that changes of a job's settings are named.
@@ -53,6 +53,12 @@ std::span<const JobSettingDescription> jobSettingTable();
 
 // The settings the journal keeps of a job of `kind`: each one it uses, by
 // its key.
-QJsonObject journalSettings(JobKind kind, const JobSettings &settings, const JobMeasures &measures);
+QJsonObject journalSettings(JobKind kind, const jobs::JobSettings &settings, const JobMeasures &measures);
 
-}  // namespace qm::jobs
+// The same for a raster job (seal image or demo seal) of the seal's size on
+// the machine, and for the light-spot test, which draws its grid at
+// `testPitch`.
+QJsonObject rasterJobSettings(JobKind kind, const jobs::JobSettings &settings, double sealWidth, double sealHeight);
+QJsonObject lightSpotSettings(const jobs::JobSettings &settings, double sealWidth, double sealHeight, double testPitch);
+
+}  // namespace qm::journal

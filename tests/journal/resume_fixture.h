@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "wire/burn_preview.h"
-#include "jobs/job_journal.h"
+#include "jobs/seal_digest.h"
+#include "journal/job_journal.h"
 #include "window/resume_dialog.h"
 #include "panel/queue/queue_fixture.h"
 #include "support/bmp_writer.h"
@@ -46,7 +47,7 @@ protected:
         for (const QString &file : {journalPath(), journalPath() + QStringLiteral(".1")})
             QFile::remove(file);
     }
-    static QString journalPath() { return qm::jobs::defaultJournalPath(); }
+    static QString journalPath() { return qm::journal::defaultJournalPath(); }
 };
 
 // 254 dpi, so a pixel is 0.1 mm: kept columns and burned runs two pixels
@@ -79,7 +80,7 @@ protected:
         form.Edit7Exit();
         boxes.clear();
     }
-    ~ResumeTest() override { qm::jobs::setResumeRowHook({}); }
+    ~ResumeTest() override { qm::window::setResumeRowHook({}); }
 
     // A queue file, shown and selected as the operator selects it.
     QString selectQueued(const QString &name, const std::vector<uint8_t> &bytes)
@@ -119,7 +120,7 @@ protected:
     // `rowsLater`, or cancelled.
     void answerResume(std::optional<int> rowsLater = 0)
     {
-        qm::jobs::setResumeRowHook([this, rowsLater](const qm::jobs::ResumeQuestion &question) -> std::optional<int> {
+        qm::window::setResumeRowHook([this, rowsLater](const qm::window::ResumeQuestion &question) -> std::optional<int> {
             questions.push_back(question);
             if (!rowsLater)
                 return std::nullopt;
@@ -127,12 +128,12 @@ protected:
         });
     }
 
-    qm::jobs::JournalJob lastJob() const
+    qm::journal::JournalJob lastJob() const
     {
-        const qm::jobs::JournalState state = qm::jobs::readJournal(journalPath());
+        const qm::journal::JournalState state = qm::journal::readJournal(journalPath());
         EXPECT_TRUE(state.error.isEmpty()) << text(state.error);
         EXPECT_TRUE(state.lastJob.has_value()) << "no job in the journal";
-        return state.lastJob.value_or(qm::jobs::JournalJob{});
+        return state.lastJob.value_or(qm::journal::JournalJob{});
     }
 
     // Where the raster of the last job lay, for reading back its burn.
@@ -142,7 +143,7 @@ protected:
                 window.bitmapHeight};
     }
 
-    std::vector<qm::jobs::ResumeQuestion> questions;
+    std::vector<qm::window::ResumeQuestion> questions;
     qmwire::RasterGeometry wholeJobGeometry;
 };
 

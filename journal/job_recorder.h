@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "jobs/job_encoding.h"
-#include "jobs/job_journal.h"
-#include "jobs/job_resume.h"
+#include "journal/job_journal.h"
+#include "journal/journalled_job.h"
 #include "jobs/job_rows.h"
 #include "link/job_stream.h"
 
-namespace qm::jobs {
+namespace qm::journal {
 
 // A job ready to stream: its bytes and, for a job the journal keeps, its
 // start record (the size and digest of the bytes filled in) and where its
@@ -25,14 +25,14 @@ namespace qm::jobs {
 struct PreparedJob {
     link::JobBytes bytes;
     std::optional<JobStart> start;  // none: a job the journal does not keep
-    JobLayout layout;
+    jobs::JobLayout layout;
 };
 
 // Encodes the records (every chunk full but the last) with the settings and
 // the encoder. A job from its first row is known by the digest of these
 // bytes; a resumed one keeps the digest `about` brings, its first job's.
-PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
-                       const JobEncoder &encoder, const std::optional<JournalledJob> &about);
+PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const jobs::JobSettings &settings,
+                       const jobs::JobEncoder &encoder, const std::optional<JournalledJob> &about);
 
 // The journal's outcome of a stream's.
 JobOutcome journalOutcome(const link::StreamResult &result);
@@ -46,7 +46,7 @@ public:
     // Milliseconds of a monotonic clock.
     using Clock = std::function<qint64()>;
 
-    JobRecorder(JobJournal &journal, JobStart start, JobLayout layout, Clock clock = steadyClock());
+    JobRecorder(JobJournal &journal, JobStart start, jobs::JobLayout layout, Clock clock = steadyClock());
 
     // Writes the start record; false when it could not be written (the
     // journal's error() says why), and the job goes on unrecorded.
@@ -71,11 +71,11 @@ private:
 
     JobJournal &journal_;
     JobStart start_;
-    JobLayout layout_;
+    jobs::JobLayout layout_;
     Clock clock_;
     std::optional<qint64> lastProgressAt_;
     std::size_t lastRecorded_ = 0;
     bool written_ = false;  // every record of the job so far is in the journal
 };
 
-}  // namespace qm::jobs
+}  // namespace qm::journal

@@ -13,7 +13,11 @@
 #include "wire/burn_preview.h"
 #include "jobs/job_build.h"
 #include "jobs/job_encoding.h"
-#include "jobs/job_resume.h"
+#include "jobs/seal_digest.h"
+#include "journal/job_account.h"
+#include "journal/job_setting_table.h"
+#include "journal/resume_plan.h"
+#include "journal/setting_changes.h"
 #include "jobs/raster_job.h"
 #include "link/move_records.h"
 #include "wire/wire_decoder.h"
@@ -21,6 +25,7 @@
 namespace {
 
 using namespace qm::jobs;
+using namespace qm::journal;
 
 std::string text(const QString &value)
 {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/job_journal.h"
+#include "jobs/seal_digest.h"
+#include "journal/job_journal.h"
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -23,6 +24,7 @@
 #endif
 
 using namespace qm::jobs;
+using namespace qm::journal;
 
 namespace {
 
@@ -288,28 +290,24 @@ TEST_F(JobJournalTest, AFullJournalIsSetAsideBeforeAStartKeepingOneOlderFile)
               QStringList({QStringLiteral("jobs.journal"), QStringLiteral("jobs.journal.1")}));
 }
 
-TEST(JournalThrottle, ProgressAtMostOnceASecondAndAlwaysAtTheEnd)
+TEST(JournalThrottle, ProgressAtMostOnceASecond)
 {
     struct Case {
         const char *name;
-        JobEvent event;
         qint64 nowMs;
         std::optional<qint64> lastProgressAtMs;
         bool due;
     };
     const std::vector<Case> cases = {
-        {"first progress of a job", JobEvent::BytesHanded, 5, std::nullopt, true},
-        {"progress within the second", JobEvent::BytesHanded, 1999, 1000, false},
-        {"progress at the same instant", JobEvent::BytesHanded, 1000, 1000, false},
-        {"progress a second later", JobEvent::BytesHanded, 2000, 1000, true},
-        {"progress long after", JobEvent::BytesHanded, 60000, 1000, true},
-        {"clock behind the last record", JobEvent::BytesHanded, 10, 1000, true},
-        {"stop within the second", JobEvent::StoppedByOperator, 1001, 1000, true},
-        {"failure within the second", JobEvent::Failed, 1001, 1000, true},
-        {"done within the second", JobEvent::Done, 1001, 1000, true},
+        {"first progress of a job", 5, std::nullopt, true},
+        {"progress within the second", 1999, 1000, false},
+        {"progress at the same instant", 1000, 1000, false},
+        {"progress a second later", 2000, 1000, true},
+        {"progress long after", 60000, 1000, true},
+        {"clock behind the last record", 10, 1000, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(journalRecordDue(c.event, c.nowMs, c.lastProgressAtMs), c.due) << c.name;
+        EXPECT_EQ(progressRecordDue(c.nowMs, c.lastProgressAtMs), c.due) << c.name;
 }
 
 TEST_F(JobJournalTest, AJournalThatCannotBeCreatedFailsNamingItsPath)
