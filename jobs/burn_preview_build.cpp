@@ -3,32 +3,34 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <utility>
+
+#include "jobs/raster_job.h"
 #include "wire/burn_preview.h"
 
 namespace qm::jobs {
 
 namespace {
 
-JobRecords recordsOf(const PreviewRequest &request)
+// The raster job of the request, or why there is none.
+RasterJob rasterJobOf(const PreviewRequest &request, QString &error)
 {
     switch (request.source) {
     case PreviewRequest::Source::SealImage: {
         const SealImage image = loadSealImage(request.path);
         if (!image.ok()) {
-            JobRecords job;
-            job.error = image.error;
-            return job;
+            error = image.error;
+            return {};
         }
-        return sealImageRecords(image.bits, image.header, request.settings, request.byteLimit);
+        return sealImageJob(image.bits, image.header, request.settings, request.byteLimit);
     }
     case PreviewRequest::Source::DemoSeal:
-        return demoSealRecords(request.demoBits, request.demoSealWidth, request.demoSealHeight, request.settings);
+        return demoSealJob(request.demoBits, request.demoSealWidth, request.demoSealHeight, request.settings);
     case PreviewRequest::Source::Nothing:
         break;
     }
-    JobRecords job;
-    job.error = QString::fromUtf8("沒有選定的印章");
-    return job;
+    error = QString::fromUtf8("沒有選定的印章");
+    return {};
 }
 
 }  // namespace
@@ -61,22 +63,23 @@ QImage fitPreview(const QImage &preview, const QSize &size)
 PreviewResult buildBurnPreview(const PreviewRequest &request)
 {
     PreviewResult result;
-    const JobRecords job = recordsOf(request);
-    result.note = job.note;
-    if (!job.ok()) {
-        result.error = job.error;
+    const RasterJob raster = rasterJobOf(request, result.error);
+    if (!result.ok())
+        return result;
+    result.note = raster.plan.note;
+    if (!raster.ok()) {
+        result.error = raster.plan.error;
         return result;
     }
     if (!request.encoder.bound()) {
         result.error = encoderMissingText();
         return result;
     }
-    result.geometry = job.geometry;
-    const std::vector<uint8_t> bytes =
-        inOnePiece(encodeJob(recordChunks(job.records), request.settings, request.encoder));
+    RasterJobBuild job = buildRasterJob(raster, request.settings, request.encoder);
+    result.geometry = job.records.geometry;
+    const std::vector<uint8_t> bytes = inOnePiece(std::move(job.encoded.bytes));
     result.bytes = bytes.size();
-    const qmwire::RasterGeometry &g = job.geometry;
-    result.preview = qmwire::renderBurnPreview(bytes, g);
+    result.preview = qmwire::renderBurnPreview(bytes, result.geometry);
     result.shown = fitPreview(result.preview, request.viewSize);
     return result;
 }

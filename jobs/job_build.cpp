@@ -1,5 +1,7 @@
 #include "jobs/job_build.h"
 
+#include <algorithm>
+
 #include "jobs/raster_job.h"
 #include "link/move_records.h"
 #include "link/move_sink.h"
@@ -21,6 +23,33 @@ JobRecords rasterJobRecords(const RasterJob &raster, const JobSettings &settings
         job.rows.push_back({row, rowBegins});
         rowBegins = job.records.size();
     });
+    return job;
+}
+
+RasterJobBuild buildRasterJob(const RasterJob &raster, const JobSettings &settings, const JobEncoder &encoder)
+{
+    RasterJobBuild job;
+    job.plan = raster.plan;
+    job.records = rasterJobRecords(raster, settings);
+    if (job.ok())
+        job.encoded = encodeRows(job.records.records, job.records.rows, settings, encoder);
+    return job;
+}
+
+RasterJobBuild RasterJobBuild::fromRow(int row) const
+{
+    RasterJobBuild job;
+    job.plan = plan;
+    job.records.geometry = records.geometry;
+    job.records.note = records.note;
+    job.records.error = records.error;
+    const auto first = std::lower_bound(records.rows.begin(), records.rows.end(), row,
+                                        [](const RowStart &start, int wanted) { return start.row < wanted; });
+    const std::size_t skipped = first == records.rows.end() ? records.records.size() : first->firstRecord;
+    job.records.records.assign(records.records.begin() + std::ptrdiff_t(skipped), records.records.end());
+    for (auto start = first; start != records.rows.end(); ++start)
+        job.records.rows.push_back({start->row, start->firstRecord - skipped});
+    job.encoded = encodedFromRow(encoded, row);
     return job;
 }
 

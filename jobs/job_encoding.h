@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QmParam.h"
+#include "jobs/job_rows.h"
 #include "jobs/seal_job_plan.h"
 #include "link/job_stream.h"
 
@@ -36,6 +37,24 @@ QString encoderMissingText();
 // end as the tail. Nothing when the encoder is not bound.
 link::JobBytes encodeJob(std::span<const std::span<const MoveRecord>> chunks, const JobSettings &settings,
                          const JobEncoder &encoder);
+
+// A job's bytes and where its rows lie in them.
+struct EncodedJob {
+    link::JobBytes bytes;
+    JobLayout layout;  // without rows when the job has none
+};
+
+// As encodeJob, the records in chunks of at most kChunkRecords that also end
+// where a row of `rows` begins (its first record among `records`), so that
+// the encoder's own counts tell where each row begins in the bytes. The
+// bytes are those of encodeJob. Nothing when the encoder is not bound; a
+// layout without rows when a row lies beyond the records or out of order.
+EncodedJob encodeRows(std::span<const MoveRecord> records, std::span<const RowStart> rows,
+                      const JobSettings &settings, const JobEncoder &encoder);
+
+// The job sent from raster row `row` on (the first engraved row at or after
+// it): the header, the rows from there, the tail, and their layout.
+EncodedJob encodedFromRow(const EncodedJob &whole, int row);
 
 // Consecutive records cut into chunks of kChunkRecords, the last one shorter.
 std::vector<std::span<const MoveRecord>> recordChunks(std::span<const MoveRecord> records);

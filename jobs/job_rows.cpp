@@ -2,23 +2,7 @@
 
 #include <algorithm>
 
-#include "wire/wire_decoder.h"
-
 namespace qm::jobs {
-
-std::vector<std::size_t> recordOffsets(std::span<const uint8_t> body, std::size_t records)
-{
-    const qmwire::Decoded decoded = qmwire::decode(body.data(), body.size());
-    const std::vector<qmwire::Move> moves = qmwire::moves(decoded);
-    std::vector<std::size_t> offsets;
-    if (!decoded.strayBytes.empty() || moves.size() != records)
-        return offsets;
-    offsets.reserve(records + 1);
-    for (const qmwire::Move &move : moves)
-        offsets.push_back(move.offset);
-    offsets.push_back(body.size());
-    return offsets;
-}
 
 int JobLayout::rowReached(std::size_t handedBodyBytes) const
 {
@@ -47,29 +31,6 @@ JobLayout JobLayout::fromRow(int row) const
     for (std::size_t i = index; i < rowFirstBytes.size(); ++i)
         resumed.rowFirstBytes.push_back(rowFirstBytes[i] - skipped);
     return resumed;
-}
-
-JobLayout jobLayout(std::span<const RowStart> rows, std::span<const std::size_t> recordOffsets,
-                    std::size_t tailBytes)
-{
-    JobLayout layout;
-    layout.tailBytes = tailBytes;
-    if (recordOffsets.empty())
-        return layout;
-    layout.headerBytes = recordOffsets.front();
-    layout.bodyBytes = recordOffsets.back();
-    const std::size_t records = recordOffsets.size() - 1;
-    for (const RowStart &start : rows) {
-        // A row that appends nothing begins where the next one does.
-        if (start.firstRecord > records || (!layout.rows.empty() && start.row <= layout.rows.back())) {
-            layout.rows.clear();
-            layout.rowFirstBytes.clear();
-            return layout;
-        }
-        layout.rows.push_back(start.row);
-        layout.rowFirstBytes.push_back(recordOffsets[start.firstRecord]);
-    }
-    return layout;
 }
 
 }  // namespace qm::jobs

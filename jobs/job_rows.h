@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace qm::jobs {
@@ -37,17 +36,5 @@ struct JobLayout {
     // is engraved from there.
     JobLayout fromRow(int row) const;
 };
-
-// Where each of the `records` records of a job begins in its body, read back
-// from the bytes themselves (the wire decoder reads each record as one move),
-// and last the end of the body. Empty when the body does not read back as
-// that many moves.
-std::vector<std::size_t> recordOffsets(std::span<const uint8_t> body, std::size_t records);
-
-// The layout of a job whose records begin at `recordOffsets` (as
-// recordOffsets gives them) and whose rows begin at `rows`. Without rows
-// when a row's first record lies beyond the records.
-JobLayout jobLayout(std::span<const RowStart> rows, std::span<const std::size_t> recordOffsets,
-                    std::size_t tailBytes);
 
 }  // namespace qm::jobs

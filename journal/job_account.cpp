@@ -1,6 +1,6 @@
 #include "journal/job_account.h"
 
-#include <QDir>
+#include "platform/platform.h"
 
 namespace qm::journal {
 namespace {
@@ -15,7 +15,7 @@ QString subjectOf(const JournalJob &job, const QString &fileNow)
     case JobKind::SealImage:
         break;
     }
-    return QDir::toNativeSeparators(fileNow.isEmpty() ? job.start.sealFile : fileNow);
+    return platform::shownPath(fileNow.isEmpty() ? job.start.sealFile : fileNow);
 }
 
 QString localTime(const QDateTime &utc)
@@ -48,7 +48,7 @@ QString cutShortBoxText(const JournalJob &job, const QString &fileNow, bool auto
 {
     QString text = QString::fromUtf8("上次的雕刻沒有完成：程式在雕刻中結束。\n");
     if (job.start.kind == JobKind::SealImage && fileNow.isEmpty())
-        text += QString::fromUtf8("印章圖檔 %1 已不存在。\n").arg(QDir::toNativeSeparators(job.start.sealFile));
+        text += QString::fromUtf8("印章圖檔 %1 已不存在。\n").arg(platform::shownPath(job.start.sealFile));
     else
         text += QString::fromUtf8("雕刻：%1\n").arg(subjectOf(job, fileNow));
     text += QString::fromUtf8("開始時間：%1\n進度：%2\n").arg(localTime(job.startedAt), howFarOf(job));

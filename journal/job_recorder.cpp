@@ -4,27 +4,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 
 namespace qm::journal {
-
-PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const jobs::JobSettings &settings,
-                       const jobs::JobEncoder &encoder, const std::optional<JournalledJob> &about)
-{
-    PreparedJob job;
-    job.bytes = jobs::encodeJob(chunks, settings, encoder);
-    if (!about)
-        return job;
-    const std::size_t records = std::accumulate(chunks.begin(), chunks.end(), std::size_t(0),
-                                                [](std::size_t sum, const auto &chunk) { return sum + chunk.size(); });
-    // Where its rows begin, read back from its bytes.
-    job.layout = jobs::jobLayout(about->rows, jobs::recordOffsets(job.bytes.body, records), job.bytes.tail.size());
-    JobStart &start = job.start.emplace(about->start);
-    start.totalBytes = qint64(job.bytes.size());
-    if (start.jobSha256.isEmpty())  // a job from its first row: these are its whole bytes
-        start.jobSha256 = jobs::jobBytesSha256(job.bytes);
-    return job;
-}
 
 JobOutcome journalOutcome(const link::StreamResult &result)
 {

@@ -1,5 +1,4 @@
-// A job on its way to the machine, without the window: its bytes, where its
-// rows lie in them and its start record as one value, and the recorder that
+// A job on its way to the machine, without the window: the recorder that
 // keeps the journal of it while it streams.
 #pragma once
 
@@ -11,28 +10,11 @@
 #include <span>
 #include <vector>
 
-#include "jobs/job_encoding.h"
 #include "journal/job_journal.h"
-#include "journal/journalled_job.h"
 #include "jobs/job_rows.h"
 #include "link/job_stream.h"
 
 namespace qm::journal {
-
-// A job ready to stream: its bytes and, for a job the journal keeps, its
-// start record (the size and digest of the bytes filled in) and where its
-// rows begin in the bytes.
-struct PreparedJob {
-    link::JobBytes bytes;
-    std::optional<JobStart> start;  // none: a job the journal does not keep
-    jobs::JobLayout layout;
-};
-
-// Encodes the records (every chunk full but the last) with the settings and
-// the encoder. A job from its first row is known by the digest of these
-// bytes; a resumed one keeps the digest `about` brings, its first job's.
-PreparedJob prepareJob(std::span<const std::span<const MoveRecord>> chunks, const jobs::JobSettings &settings,
-                       const jobs::JobEncoder &encoder, const std::optional<JournalledJob> &about);
 
 // The journal's outcome of a stream's.
 JobOutcome journalOutcome(const link::StreamResult &result);

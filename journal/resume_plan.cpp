@@ -13,22 +13,18 @@
 #include "jobs/seal_digest.h"
 #include "journal/job_account.h"
 #include "journal/job_setting_table.h"
+#include "platform/platform.h"
 #include "wire/burn_preview.h"
 
 namespace qm::journal {
 namespace {
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 // The whole raster job of the seal as it would be built now, or why not.
-jobs::RasterJob rasterJobOf(const SealOnOffer &seal, const ResumeInputs &inputs, QString &refusal)
+jobs::RasterJob rasterJobOf(const JobSeal &seal, const ResumeInputs &inputs, QString &refusal)
 {
     if (seal.kind == JobKind::DemoSeal)
         return jobs::demoSealJob(jobs::demoSealBitmap(), inputs.demoWidth, inputs.demoHeight, inputs.settings);
-    jobs::SealImage image = jobs::loadSealImage(seal.path);
+    jobs::SealImage image = jobs::loadSealImage(seal.file);
     if (!image.ok()) {
         refusal = image.error;
         return {};
@@ -52,11 +48,6 @@ ResumePlan refused(QString log, QString reason)
 
 }  // namespace
 
-QString sealSubject(const SealOnOffer &seal)
-{
-    return seal.kind == JobKind::DemoSeal ? QString::fromUtf8("展示印章") : shown(seal.path);
-}
-
 bool anyResumable(const std::vector<JournalJob> &open)
 {
     return std::any_of(open.begin(), open.end(), [](const JournalJob &job) {
@@ -64,7 +55,7 @@ bool anyResumable(const std::vector<JournalJob> &open)
     });
 }
 
-std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const SealOnOffer &seal)
+std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const JobSeal &seal)
 {
     for (auto job = open.rbegin(); job != open.rend(); ++job)
         if (canResume(*job, seal.kind, seal.content))
@@ -85,20 +76,16 @@ QString sealFileNow(const JournalJob &job, const std::function<QStringList()> &q
     return {};
 }
 
-ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const ResumeInputs &inputs)
+ResumePlan planResume(const JobSeal &seal, const JournalJob &last, const ResumeInputs &inputs)
 {
-    ResumePlan plan;
     QString unusable;
-    plan.raster = rasterJobOf(seal, inputs, unusable);
+    const jobs::RasterJob raster = rasterJobOf(seal, inputs, unusable);
     if (!unusable.isEmpty())
-        return refused(shown(seal.path), unusable);
-    const jobs::JobRecords whole = jobs::rasterJobRecords(plan.raster, inputs.settings);
-    const qmwire::RasterGeometry &g = whole.geometry;
-    JobStart now;
-    now.kind = seal.kind;
-    now.settings = rasterJobSettings(seal.kind, inputs.settings, g.sealWidth, g.sealHeight);
-    now.originXmm = g.originX;
-    now.originYmm = g.originY;
+        return refused(platform::shownPath(seal.file), unusable);
+    ResumePlan plan;
+    plan.whole = buildRasterJob(raster, seal, inputs.settings, inputs.encoder);
+    plan.continuesJob = last.id;
+    const JobStart &now = plan.whole.start;
     const std::vector<SettingChange> changes = settingChanges(last.start, now, inputs.words);
     if (!changes.empty()) {
         QStringList lines, logLines;
@@ -110,8 +97,8 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
                        QString::fromUtf8("以下設定與中斷的雕刻不同，請改回後再續刻：\n%1").arg(lines.join(QLatin1Char('\n'))));
     }
 
-    const link::JobBytes bytes = jobs::encodeJob(jobs::recordChunks(whole.records), inputs.settings, inputs.encoder);
-    const jobs::JobLayout layout = jobs::jobLayout(whole.rows, jobs::recordOffsets(bytes.body, whole.records.size()), bytes.tail.size());
+    const jobs::EncodedJob &whole = plan.whole.job.encoded;
+    const jobs::JobLayout &layout = whole.layout;
     const qint64 bytesThen = last.start.totalBytes;
     const qint64 bytesNow = qint64(layout.fromRow(last.start.firstRow).totalBytes());
     if (!layout.hasRows() || bytesNow != bytesThen)
@@ -121,20 +108,19 @@ ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const Res
     // The same settings and size may still build other bytes (another
     // encoder library, another build of the program): every byte must be
     // as it was. Jobs journalled before the digest was kept go by their size.
-    plan.wholeJobSha256 = jobs::jobBytesSha256(bytes);
-    if (!last.start.jobSha256.isEmpty() && plan.wholeJobSha256 != last.start.jobSha256)
+    if (!last.start.jobSha256.isEmpty() && now.jobSha256 != last.start.jobSha256)
         return refused(QString::fromUtf8("雕刻的位元組與中斷的雕刻不同（SHA-256 %1，當時 %2）")
-                           .arg(plan.wholeJobSha256.left(16), last.start.jobSha256.left(16)),
+                           .arg(now.jobSha256.left(16), last.start.jobSha256.left(16)),
                        QString::fromUtf8("現在的雕刻內容與中斷的雕刻不同：雕刻的位元組與當時不一樣。"));
 
     // The burn preview of the whole job, on which the question shows the
     // rows already sent apart.
+    const qmwire::RasterGeometry &g = plan.whole.job.records.geometry;
     plan.subject = sealSubject(seal);
     plan.howFar = howFarText(last.bytesHanded, bytesThen, last.row, last.start.totalRows);
     plan.proposedRow = proposedResumeRow(last, layout);
     plan.totalRows = g.rasterHeight;
-    plan.preview = qmwire::renderBurnPreview(jobs::inOnePiece(bytes), g);
-    plan.wholeJob = layout;
+    plan.preview = qmwire::renderBurnPreview(jobs::inOnePiece(whole.bytes), g);
     return plan;
 }
 

@@ -17,6 +17,7 @@
 #include "jobs/job_rows.h"
 #include "jobs/raster_job.h"
 #include "journal/job_journal.h"
+#include "journal/journalled_job.h"
 #include "journal/setting_changes.h"
 #include "link/line_rate.h"
 
@@ -44,22 +45,12 @@ int proposedResumeRow(const JournalJob &last, const jobs::JobLayout &wholeJob);
 // the rows to come.
 QImage resumePreview(const QImage &preview, int firstRow);
 
-// The seal that the shown start button would engrave, and its content.
-struct SealOnOffer {
-    JobKind kind = JobKind::SealImage;
-    QString path;     // the seal image file; empty for the demo seal
-    QString content;  // hex SHA-256 (imageSha256 for the demo seal)
-};
-
-// The seal as the operator knows it: its file, or "展示印章".
-QString sealSubject(const SealOnOffer &seal);
-
 // Whether any of the open jobs could go on at all, before a seal's file is
 // read.
 bool anyResumable(const std::vector<JournalJob> &open);
 // The newest open job that the seal can go on with (openJobs keeps one a
 // content).
-std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const SealOnOffer &seal);
+std::optional<JournalJob> resumableJob(const std::vector<JournalJob> &open, const JobSeal &seal);
 
 // Where the seal image of a job is now: where the job read it, or the first
 // of `queueFiles` (paths, listed only when asked) that holds the same
@@ -77,28 +68,27 @@ struct ResumeInputs {
     int64_t byteLimit = 0;
 };
 
-// A seal's job made ready to go on: its raster as it is built now, what the
-// question of the row shows; or why it cannot go on.
+// A seal's job made ready to go on: the whole job as it is built now, what
+// the question of the row shows; or why it cannot go on.
 struct ResumePlan {
-    jobs::RasterJob raster;
-    QString refusal;         // for the operator; empty when the job can go on
-    QString refusalLog;      // the same for the log
-    QString wholeJobSha256;  // the whole job's bytes as built now
+    JournalledRasterJob whole;  // from its first row
+    QString continuesJob;       // the id of the job it goes on with
+    QString refusal;            // for the operator; empty when the job can go on
+    QString refusalLog;         // the same for the log
     // The question of the row.
     QString subject;
     QString howFar;
     int proposedRow = 0;
     int totalRows = 0;
     QImage preview;  // the whole job's burn preview
-    jobs::JobLayout wholeJob;
     bool canGoOn() const { return refusal.isEmpty(); }
-    // Bytes of the job sent from that row on.
-    uint64_t bytesFrom(int row) const { return uint64_t(wholeJob.fromRow(row).totalBytes()); }
+    // The job that goes on from raster row `row`, cut from the whole job.
+    JournalledRasterJob jobFrom(int row) const { return whole.fromRow(row, continuesJob); }
 };
 
 // The whole job as it would be built now must be the one cut short: the
 // same settings and origin, the same size from the row it began at and,
 // when the journal kept it, the same digest of its bytes.
-ResumePlan planResume(const SealOnOffer &seal, const JournalJob &last, const ResumeInputs &inputs);
+ResumePlan planResume(const JobSeal &seal, const JournalJob &last, const ResumeInputs &inputs);
 
 }  // namespace qm::journal

@@ -11,6 +11,7 @@
 
 #include "jobs/seal_bitmap.h"
 #include "platform/file_system.h"
+#include "platform/platform.h"
 
 namespace qm::panel {
 namespace {
@@ -39,6 +40,15 @@ QStringList findPlainFiles(const QString &folder, const QString &pattern)
     names.removeIf([&matcher](const QString &name) { return !matcher.match(name).hasMatch(); });
     std::sort(names.begin(), names.end(), lessByName);
     return names;
+}
+
+QStringList queuedSealFiles()
+{
+    const QDir queue(platform::mapFixedPath(kArrivalFolder));
+    QStringList paths;
+    for (const QString &name : findPlainFiles(queue.path(), kQueuePattern))
+        paths << queue.filePath(name);
+    return paths;
 }
 
 QStringList findUnreachableNames(const QString &folder, const QString &pattern)

@@ -24,6 +24,10 @@ inline constexpr QLatin1StringView kQueuePattern("QMLA@???.BMP");
 // sockets), sorted by name so that every search returns the same order.
 QStringList findPlainFiles(const QString &folder, const QString &pattern);
 
+// The seal images waiting in the queue (the arrival folder's files of the
+// queue pattern), by full path, in that order.
+QStringList queuedSealFiles();
+
 // Names in `folder` of plain files that match `pattern` (as characters or
 // byte for byte) but that no path the program builds can reach: their bytes
 // are not a valid name in the system's file name encoding, so Qt's decoded

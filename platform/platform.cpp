@@ -87,6 +87,11 @@ QString mapFixedPath(const QString &windowsPath)
     return root + rest;
 }
 
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 QString pcDataFolder()
 {
 #ifdef Q_OS_WIN

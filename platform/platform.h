@@ -28,6 +28,9 @@ QString driveCRoot();
 // A fixed Windows path such as "C:\STELLMAR\" mapped onto this system
 // (separators become '/'; names keep their spelling).
 QString mapFixedPath(const QString &windowsPath);
+// A path as the operator reads it in a box or the log: the system's own
+// separators.
+QString shownPath(const QString &path);
 
 // The PC's own data folder, shared by every user of the PC, as the input
 // folders and the machine are: the job journal and the lock that keeps the

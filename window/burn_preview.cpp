@@ -155,15 +155,18 @@ qm::jobs::PreviewRequest TQmLaserForm1::burnPreviewRequest() const
     request.encoder = jobEncoder();
     request.byteLimit = int64_t(QImageReader::allocationLimit()) << 20;
     request.viewSize = kPictureRoom;
-    if (!Button1->isHidden()) {
+    const std::optional<qm::journal::JobSeal> seal = sealOnOffer();
+    if (!seal)
+        return request;
+    if (seal->kind == qm::journal::JobKind::DemoSeal) {
         request.source = Source::DemoSeal;
         request.demoBits = qm::jobs::demoSealBitmap();  // fonts are drawn on this thread only
         request.demoSealWidth = sealWidth;
         request.demoSealHeight = sealHeight;
-    } else if (!currentFile.isEmpty()) {
+    } else {
         request.source = Source::SealImage;
-        request.path = currentFile;
-        request.fileStamp = qm::jobs::fileStamp(currentFile);
+        request.path = seal->file;
+        request.fileStamp = qm::jobs::fileStamp(seal->file);
     }
     return request;
 }

@@ -15,6 +15,7 @@
 #include "jobs/raster_job.h"
 #include "jobs/seal_digest.h"
 #include "jobs/job_encoding.h"
+#include "journal/journalled_job.h"
 
 void TQmLaserForm1::drawDemoSeal()
 {
@@ -55,11 +56,11 @@ void TQmLaserForm1::Button1Click()
     const qm::jobs::JobSettings settings = jobSettings();
     QImage drawing = qm::jobs::demoSealBitmap();
     const QString content = qm::jobs::imageSha256(drawing);
-    qm::journal::JournalledJob about =
-        buildRasterRecords(qm::jobs::demoSealJob(std::exchange(drawing, QImage()), sealWidth, sealHeight, settings),
-                           settings, qm::journal::JobKind::DemoSeal);
-    about.start.sealSha256 = content;
-    const qm::link::StreamResult sent = sendJob(about);
+    qm::journal::JournalledRasterJob job = qm::journal::buildRasterJob(
+        qm::jobs::demoSealJob(std::exchange(drawing, QImage()), sealWidth, sealHeight, settings),
+        {.kind = qm::journal::JobKind::DemoSeal, .file = {}, .content = content}, settings, jobEncoder());
+    showRasterJob(job.job);
+    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
     if (!sent.whole())
         reportUnfinishedJob(sent, QString());
 }

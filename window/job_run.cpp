@@ -21,12 +21,14 @@
 #include <span>
 #include <thread>
 
+#include "platform/platform.h"
 #include "window/message_boxes.h"
 #include "jobs/job_time.h"
 #include "port/machine_port.h"
 #include "jobs/job_encoding.h"
 #include "journal/job_account.h"
 #include "journal/job_recorder.h"
+#include "journal/journalled_job.h"
 
 namespace {
 
@@ -78,19 +80,19 @@ QString bytesSentText(std::size_t sent, std::size_t total)
 
 }  // namespace
 
-qm::link::StreamResult TQmLaserForm1::sendJob(const std::optional<qm::journal::JournalledJob> &about)
+qm::journal::PreparedJob TQmLaserForm1::prepareBufferedJob(std::optional<qm::journal::JobStart> start)
 {
-    const bool ready = encoderReady("送出雕刻");
-    qm::journal::PreparedJob job;
-    if (ready) {
-        job = qm::journal::prepareJob(jobChunks(*this), jobSettings(), jobEncoder(), about);
-        processOpen = 1;
-    }
+    return qm::journal::prepareJob(jobChunks(*this), jobSettings(), jobEncoder(), std::move(start));
+}
+
+qm::link::StreamResult TQmLaserForm1::sendJob(const qm::journal::PreparedJob &job)
+{
     // The job's records are spent either way, and freed before the stream.
     chunkList.clear();
     chunkList.shrink_to_fit();
-    if (!ready)
+    if (!encoderReady("送出雕刻"))
         return notSent(0, qm::jobs::encoderMissingText().toStdString());
+    processOpen = 1;
     if (!job.start)
         return streamToMachine(job.bytes);
     return streamJournalled(*this, job);
@@ -181,7 +183,7 @@ void TQmLaserForm1::reportUnfinishedJob(const qm::link::StreamResult &result, co
     QString text = notOpened ? QString::fromUtf8("雕刻未開始：%1").arg(openWords.box)
                              : QString::fromUtf8("雕刻未完成：%1").arg(line);
     if (!keptFile.isEmpty())
-        text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(QDir::toNativeSeparators(keptFile));
+        text += QString::fromUtf8("\n印章圖檔未刪除：%1").arg(qm::platform::shownPath(keptFile));
     if (wasAutomatic)
         text += QString::fromUtf8("\n已切換為手動模式，請檢查雕刻機後再開始。");
     qm::window::showError(this, text);

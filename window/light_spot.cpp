@@ -7,6 +7,7 @@
 #include "jobs/light_spot_grid.h"
 #include "jobs/job_encoding.h"
 #include "journal/job_setting_table.h"
+#include "journal/journalled_job.h"
 
 void TQmLaserForm1::Button5Click()
 {
@@ -27,12 +28,12 @@ void TQmLaserForm1::Button5Click()
     updateOrigin();
     for (const qm::jobs::SealMove &move : qm::jobs::lightSpotGridMoves(sealWidth, sealHeight, testPitch))
         addSealMove(move.cut, move.x, move.y);
-    qm::journal::JournalledJob about;  // a grid, not rows: the journal keeps its bytes only
-    about.start.kind = qm::journal::JobKind::LightSpotTest;
-    about.start.settings = qm::journal::lightSpotSettings(jobSettings(), sealWidth, sealHeight, testPitch);
-    about.start.originXmm = originX;
-    about.start.originYmm = originY;
-    const qm::link::StreamResult sent = sendJob(about);
+    qm::journal::JobStart start;  // a grid, not rows: the journal keeps its bytes only
+    start.kind = qm::journal::JobKind::LightSpotTest;
+    start.settings = qm::journal::lightSpotSettings(jobSettings(), sealWidth, sealHeight, testPitch);
+    start.originXmm = originX;
+    start.originYmm = originY;
+    const qm::link::StreamResult sent = sendJob(prepareBufferedJob(start));
     if (!sent.whole())
         reportUnfinishedJob(sent, QString());
 }

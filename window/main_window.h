@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -250,11 +251,14 @@ public:
     // come here mapped by a qm::link::RecordSink).
     void addMove(const MoveRecord &record);
     void addSealMove(int cut, double x, double y);
-    // Sends the job built since startRecords while the window stays alive,
-    // and says whether it went out whole, was stopped or failed. A job told
-    // by `about` goes into the job journal: its start before the first byte,
-    // its progress, and its end before this returns.
-    qm::link::StreamResult sendJob(const std::optional<qm::journal::JournalledJob> &about = std::nullopt);
+    // The job in the move buffer (since startRecords), encoded; the journal
+    // keeps it when it has a start record.
+    qm::journal::PreparedJob prepareBufferedJob(std::optional<qm::journal::JobStart> start = std::nullopt);
+    // Sends a job while the window stays alive, and says whether it went out
+    // whole, was stopped or failed. A job with a start record goes into the
+    // job journal: its start before the first byte, its progress, and its
+    // end before this returns. The move buffer's records are spent.
+    qm::link::StreamResult sendJob(const qm::journal::PreparedJob &job);
     // Streams bytes to the machine on a worker thread, the event loop
     // running; `handed` hears the bytes handed to the system so far, on the
     // window's thread, every few hundredths of a second.
@@ -288,13 +292,14 @@ public:
     // nothing: its reason goes to `refusal` for the caller to report.
     SealJobOutcome engraveLoadedImage(const QString &path, qm::jobs::SealImage image, bool prompt,
                                       QString &refusal);
-    // Writes the job's sizes into the fields that outlast it, places the
-    // seal, and appends the job's moves from `fromRow` on, the progress bar
-    // following the rows. The job value holds the seal's bits and the grade
-    // map while it lasts. Gives what the journal keeps of the job, but for
-    // its seal's file and content.
-    qm::journal::JournalledJob buildRasterRecords(const qm::jobs::RasterJob &job, const qm::jobs::JobSettings &settings,
-                                               qm::journal::JobKind kind, int fromRow = 0);
+    // Writes a raster job's sizes into the fields that outlast it, places
+    // the seal where the job placed it, and puts the job's records into the
+    // move buffer.
+    void showRasterJob(const qm::jobs::RasterJobBuild &job);
+    // The seal that the shown start button would carve: the selected seal
+    // image (Button4) or the demo seal (Button1); none while neither shows.
+    // Its content is not read here.
+    std::optional<qm::journal::JobSeal> sealOnOffer() const;
     // The one writer of the seal's size in millimetres (sealWidth,
     // sealHeight), by which the window places and measures the seal; without
     // an inset, edgeInset stays as it was.
@@ -389,10 +394,16 @@ public:
     // positioning.cpp: positioning and calibration
     // ------------------------------------------------------------------
     void storeJigPoint();
+    // showReferencePoint, then placeSealAtReference.
     void updateOrigin();
-    // The origin of the seal for the current reference point and type, and
-    // the two log lines of updateOrigin; the fields keep their text.
+    // The jig point's reference point into refX, refY and their fields, and
+    // its button checked.
+    void showReferencePoint();
+    // The origin of the seal for the current reference point and type.
     void placeSealAtReference();
+    // The seal's origin, and the two log lines of updateOrigin; the fields
+    // keep their text.
+    void placeSealAt(QPointF origin);
     void choosePositionType(int type);   // RadioButton3 .. RadioButton11
     void measureClick(int button);       // BitBtn1 .. BitBtn9
     void nudgeClick(int button, double step);  // BitBtn10 .. BitBtn18 but 14
@@ -472,8 +483,8 @@ public:
     // The settings and encoder a job would be built with now.
     qm::jobs::JobSettings jobSettings() const;
     qm::jobs::JobEncoder jobEncoder() const;
-    // A burn preview of the job the window would send now: the demo seal when
-    // its button shows, else the selected queue image.
+    // A burn preview of the job the window would send now: that of the seal
+    // on offer (sealOnOffer).
     qm::jobs::PreviewRequest burnPreviewRequest() const;
     // Something the preview shows changed: rebuild once the event is handled,
     // while the preview is the view shown.

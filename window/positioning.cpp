@@ -25,6 +25,12 @@ void TQmLaserForm1::storeJigPoint()
 
 void TQmLaserForm1::updateOrigin()
 {
+    showReferencePoint();
+    placeSealAtReference();
+}
+
+void TQmLaserForm1::showReferencePoint()
+{
     positionType = qm::panel::repairPositionType(positionType);
     const int type = positionType;
     refX = jigX[type];
@@ -34,12 +40,15 @@ void TQmLaserForm1::updateOrigin()
     // When the button was not checked yet (start-up with a stored type other
     // than the centre), checking it runs its handler, which comes back here.
     positionRadios[type]->setChecked(true);
-    placeSealAtReference();
 }
 
 void TQmLaserForm1::placeSealAtReference()
 {
-    const QPointF origin = qm::jobs::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight});
+    placeSealAt(qm::jobs::sealOrigin(positionType, {refX, refY}, {sealWidth, sealHeight}));
+}
+
+void TQmLaserForm1::placeSealAt(QPointF origin)
+{
     originX = origin.x();
     originY = origin.y();
     addLog(QString::asprintf("P%d X = %5.3f Y = %5.3f", positionType, refX, refY));

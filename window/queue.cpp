@@ -38,21 +38,16 @@ QString importFolder()
     return qm::platform::mapFixedPath(qm::panel::kImportFolder);
 }
 
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 void showThumbnail(QLabel *thumb, const QString &path)
 {
     QString reason;
     const QImage picture = qm::panel::readThumbnail(path, thumb->size(), &reason);
     if (picture.isNull()) {
         thumb->setPixmap(QPixmap::fromImage(qm::panel::unreadablePlaceholder(thumb->size())));
-        thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(shown(path), reason));
+        thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(qm::platform::shownPath(path), reason));
     } else {
         thumb->setPixmap(QPixmap::fromImage(picture));
-        thumb->setToolTip(shown(path));
+        thumb->setToolTip(qm::platform::shownPath(path));
     }
     thumb->show();
 }
@@ -66,7 +61,7 @@ QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
     QString error = QString::fromUtf8("沒有可用的新檔名");
     if (!aside.isEmpty() && qm::panel::moveWithoutOverwrite(path, aside, &error)) {
         form.addLog(QString::fromUtf8("印章圖檔已改名為 %1").arg(aside));
-        return QString::fromUtf8("檔案已改名為 %1").arg(shown(aside));
+        return QString::fromUtf8("檔案已改名為 %1").arg(qm::platform::shownPath(aside));
     }
     form.arrivalWatch.refuse(path);
     form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(path, error));
@@ -78,7 +73,7 @@ void reportArrivalSetAside(TQmLaserForm1 &form, const QString &path, const QStri
 {
     const QString whereItWent = setArrivalAside(form, path);
     qm::window::showError(&form,
-                       QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(shown(path), reason, whereItWent));
+                       QString::fromUtf8("印章圖檔 %1：%2\n%3").arg(qm::platform::shownPath(path), reason, whereItWent));
 }
 
 // The queue file that an arrival of the arrival folder becomes.
@@ -143,7 +138,7 @@ void reportArrivalLeftInPlace(TQmLaserForm1 &form, const Arrival &arrival, const
     form.arrivalWatch.refuse(arrival.path);
     form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(arrival.path, error));
     qm::window::showError(&form, QString::fromUtf8("印章圖檔 %1 無法移入佇列（%2），留在原處")
-                                  .arg(shown(arrival.path), error));
+                                  .arg(qm::platform::shownPath(arrival.path), error));
 }
 
 // Names in the input folders that no path reaches: told once, in the log and
@@ -155,7 +150,7 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
     for (const QString &name : names)
         form.addLog(QString::fromUtf8("印章圖檔的檔名無法使用，留在原處：%1").arg(name));
     qm::window::showError(&form, QString::fromUtf8("印章圖檔的檔名含有無法辨識的字元，無法處理，請將檔案改名：\n%1")
-                                  .arg(QDir::toNativeSeparators(names.join(QLatin1Char('\n')))));
+                                  .arg(qm::platform::shownPath(names.join(QLatin1Char('\n')))));
 }
 
 // Manual mode, arrival folder: SEAL@nnn.BMP becomes QMLA@nnn.BMP (the tick
@@ -229,14 +224,13 @@ void TQmLaserForm1::FormActivate()
         return;
     const auto clearBusy = qScopeGuard([this] { queueBusy = 0; });
 
-    const QDir folder(arrivalFolder());
     thumbCount = 0;
     thumbFiles.fill(QString());
-    for (const QString &name : qm::panel::findPlainFiles(folder.path(), qm::panel::kQueuePattern)) {
+    for (const QString &path : qm::panel::queuedSealFiles()) {
         if (thumbCount == int(thumbImages.size()))
             break;
-        thumbNumbers[thumbCount] = qm::panel::queueNumberOf(name).value_or(-1);
-        thumbFiles[thumbCount] = folder.filePath(name);
+        thumbNumbers[thumbCount] = qm::panel::queueNumberOf(QFileInfo(path).fileName()).value_or(-1);
+        thumbFiles[thumbCount] = path;
         showThumbnail(thumbImages[thumbCount], thumbFiles[thumbCount]);
         ++thumbCount;
     }
@@ -259,7 +253,7 @@ void TQmLaserForm1::selectQueuedImage(int index)
             reason = qm::jobs::dpiRefusal(image.header.dpi);
     }
     if (!size) {
-        qm::window::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(shown(path), reason));
+        qm::window::showError(this, QString::fromUtf8("印章圖檔 %1 無法使用：%2").arg(qm::platform::shownPath(path), reason));
         return;
     }
     currentFile = path;
@@ -296,7 +290,7 @@ void TQmLaserForm1::deleteQueuedImage(int index)
         return;
     QFile file(path);
     if (!file.remove() && file.exists())
-        qm::window::showError(this, QString::fromUtf8("無法刪除 %1：%2").arg(shown(path), file.errorString()));
+        qm::window::showError(this, QString::fromUtf8("無法刪除 %1：%2").arg(qm::platform::shownPath(path), file.errorString()));
 }
 
 void TQmLaserForm1::thumbnailDelete(int index)
@@ -315,7 +309,7 @@ QString TQmLaserForm1::moveIntoQueue(const QString &path, const QString &queueNa
     if (!qm::panel::moveWithoutOverwrite(path, queued, error))
         return {};
     if (QFileInfo(queued).fileName() != queueName)
-        addLog(QString::fromUtf8("佇列檔名 %1 已被使用，印章圖檔改放入 %2").arg(queueName, shown(queued)));
+        addLog(QString::fromUtf8("佇列檔名 %1 已被使用，印章圖檔改放入 %2").arg(queueName, qm::platform::shownPath(queued)));
     return queued;
 }
 

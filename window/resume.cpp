@@ -22,6 +22,7 @@
 #include "window/resume_dialog.h"
 #include "jobs/job_encoding.h"
 #include "journal/job_account.h"
+#include "journal/journalled_job.h"
 #include "journal/resume_plan.h"
 #include "panel/input_folders.h"
 
@@ -29,27 +30,20 @@ namespace {
 
 using qm::journal::JobKind;
 using qm::journal::JournalJob;
-using qm::journal::SealOnOffer;
+using qm::journal::JobSeal;
 
-QString shown(const QString &path)
+// The seal on offer with its content, which is read here.
+std::optional<JobSeal> sealWithContent(std::optional<JobSeal> seal)
 {
-    return QDir::toNativeSeparators(path);
-}
-
-// The seal that the shown start button would engrave: the selected seal
-// image, or the demo seal.
-std::optional<SealOnOffer> sealOnOffer(const TQmLaserForm1 &form)
-{
-    if (!form.Button4->isHidden() && !form.currentFile.isEmpty())
-        return SealOnOffer{JobKind::SealImage, form.currentFile, qm::jobs::fileSha256(form.currentFile)};
-    if (!form.Button1->isHidden())
-        return SealOnOffer{JobKind::DemoSeal, QString(), qm::jobs::imageSha256(qm::jobs::demoSealBitmap())};
-    return std::nullopt;
+    if (seal)
+        seal->content = seal->kind == JobKind::DemoSeal ? qm::jobs::imageSha256(qm::jobs::demoSealBitmap())
+                                                        : qm::jobs::fileSha256(seal->file);
+    return seal;
 }
 
 // The seal on offer and the open job it can go on with.
 struct ResumableSeal {
-    SealOnOffer seal;
+    JobSeal seal;
     JournalJob job;
 };
 
@@ -57,7 +51,7 @@ std::optional<ResumableSeal> resumableSeal(const TQmLaserForm1 &form)
 {
     if (!qm::journal::anyResumable(form.openJournalJobs))
         return std::nullopt;
-    const std::optional<SealOnOffer> seal = sealOnOffer(form);
+    const std::optional<JobSeal> seal = sealWithContent(form.sealOnOffer());
     if (!seal)
         return std::nullopt;
     std::optional<JournalJob> job = qm::journal::resumableJob(form.openJournalJobs, *seal);
@@ -76,16 +70,6 @@ qm::journal::SettingWords settingWords(const TQmLaserForm1 &form)
     return words;
 }
 
-// The seal images waiting in the queue, by path.
-QStringList queueFiles()
-{
-    const QDir queue(qm::platform::mapFixedPath(qm::panel::kArrivalFolder));
-    QStringList paths;
-    for (const QString &name : qm::panel::findPlainFiles(queue.path(), qm::panel::kQueuePattern))
-        paths << queue.filePath(name);
-    return paths;
-}
-
 qm::window::ResumeQuestion questionOf(const qm::journal::ResumePlan &plan)
 {
     return {.subject = plan.subject,
@@ -93,7 +77,9 @@ qm::window::ResumeQuestion questionOf(const qm::journal::ResumePlan &plan)
             .proposedRow = plan.proposedRow,
             .totalRows = plan.totalRows,
             .preview = plan.preview,
-            .bytesFrom = [layout = plan.wholeJob](int row) { return uint64_t(layout.fromRow(row).totalBytes()); }};
+            .bytesFrom = [layout = plan.whole.job.encoded.layout](int row) {
+                return uint64_t(layout.fromRow(row).totalBytes());
+            }};
 }
 
 }  // namespace
@@ -142,45 +128,38 @@ void TQmLaserForm1::ResumeButtonClick()
         updateResumeOffer();
         return;
     }
-    const SealOnOffer *seal = &offer->seal;
-    const JournalJob &last = offer->job;
-    const qm::jobs::JobSettings settings = jobSettings();
-    qm::journal::ResumePlan plan = qm::journal::planResume(
-        *seal, last,
-        {.settings = settings, .encoder = jobEncoder(), .words = settingWords(*this), .demoWidth = sealWidth,
+    const JobSeal &seal = offer->seal;
+    const qm::journal::ResumePlan plan = qm::journal::planResume(
+        seal, offer->job,
+        {.settings = jobSettings(), .encoder = jobEncoder(), .words = settingWords(*this), .demoWidth = sealWidth,
          .demoHeight = sealHeight, .byteLimit = int64_t(QImageReader::allocationLimit()) << 20});
     if (!plan.canGoOn()) {
         addLog(QString::fromUtf8("無法續刻：%1").arg(plan.refusalLog));
-        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::journal::sealSubject(*seal), plan.refusal));
+        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::journal::sealSubject(seal), plan.refusal));
         return;
     }
     const std::optional<int> fromRow = qm::window::askResumeRow(this, questionOf(plan));
     if (!fromRow || jobRunning)
         return;
 
-    // The seal's bits and the grade map go once the records are built.
-    qm::journal::JournalledJob about =
-        buildRasterRecords(std::exchange(plan.raster, {}), settings, seal->kind, *fromRow);
-    about.start.sealFile = seal->path;
-    about.start.sealSha256 = seal->content;
-    about.start.continuesJob = last.id;
-    about.start.jobSha256 = plan.wholeJobSha256;
+    qm::journal::JournalledRasterJob job = plan.jobFrom(*fromRow);
+    showRasterJob(job.job);
     addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
-               .arg(about.start.totalRows)
-               .arg(qm::journal::sealSubject(*seal)));
-    const qm::link::StreamResult sent = sendJob(about);
-    if (seal->kind == JobKind::SealImage)
+               .arg(job.start.totalRows)
+               .arg(qm::journal::sealSubject(seal)));
+    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
+    if (seal.kind == JobKind::SealImage)
         saveSettingsOrReport();  // as after any seal image job
     if (!sent.whole()) {
-        reportUnfinishedJob(sent, seal->path);
+        reportUnfinishedJob(sent, seal.file);
         return;
     }
-    if (seal->kind == JobKind::DemoSeal)
+    if (seal.kind == JobKind::DemoSeal)
         return;
     // The seal is whole now: its image goes as after a whole job.
-    removeEngravedFile(seal->path);
-    if (currentFile == seal->path)
+    removeEngravedFile(seal.file);
+    if (currentFile == seal.file)
         currentFile.clear();
     FormActivate();
 }
@@ -221,10 +200,10 @@ QStringList TQmLaserForm1::queueArrivalsOfOpenJobs()
         QString error;
         const QString queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name), &error);
         if (!queued.isEmpty()) {
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(shown(queued)));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(qm::platform::shownPath(queued)));
         } else {
             keptInPlace << path;
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(shown(path), error));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(qm::platform::shownPath(path), error));
         }
     }
     return keptInPlace;
@@ -236,7 +215,7 @@ void TQmLaserForm1::reportJobCutShort()
     for (const JournalJob &job : journal.jobs) {
         if (!job.unfinished())
             continue;
-        const QString fileNow = qm::journal::sealFileNow(job, queueFiles);
+        const QString fileNow = qm::journal::sealFileNow(job, [] { return qm::panel::queuedSealFiles(); });
         addLog(qm::journal::cutShortLogLine(job, fileNow));
         // Nothing new may be carved onto the half-carved blank before the
         // operator has looked at the jig.

@@ -10,16 +10,16 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
 
 #include <utility>
 
+#include "platform/platform.h"
 #include "window/message_boxes.h"
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
-#include "jobs/job_encoding.h"
-#include "journal/job_setting_table.h"
-#include "link/move_sink.h"
+#include "journal/journalled_job.h"
 
 TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
 {
@@ -31,7 +31,7 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveSealImage(bool prompt)
     if (outcome == SealJobOutcome::Refused) {
         addLog(QString::fromUtf8("印章圖檔無法雕刻：%1").arg(path));
         qm::window::showError(this, QString::fromUtf8("無法雕刻印章圖檔 %1：\n%2")
-                                     .arg(QDir::toNativeSeparators(path), refusal));
+                                     .arg(qm::platform::shownPath(path), refusal));
     }
     return outcome;
 }
@@ -61,18 +61,15 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         qm::window::showInformation(this, QString::fromUtf8("請更換印章"), QString::fromUtf8("自動雕刻"));
     if (!plan.note.isEmpty())
         addLog(plan.note);
-    // The content the journal knows the seal by, whatever the file is called
-    // when the job goes on: that of the bytes this job was read from.
-    const QString content = image.sha256;
-    // The seal's bits and the grade map live while the records are built, and
-    // are freed before the job streams.
-    qm::journal::JournalledJob about =
-        buildRasterRecords(qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings),
-                           settings, qm::journal::JobKind::SealImage);
-    about.start.sealFile = path;
-    about.start.sealSha256 = content;
+    // The journal knows the seal by the content of the bytes this job was
+    // read from, whatever the file is called when the job goes on. The
+    // seal's bits and the grade map are freed once the job is built.
+    qm::journal::JournalledRasterJob job = qm::journal::buildRasterJob(
+        qm::jobs::rasterJob(std::move(plan), std::exchange(image.bits, QImage()), settings),
+        {.kind = qm::journal::JobKind::SealImage, .file = path, .content = image.sha256}, settings, jobEncoder());
+    showRasterJob(job.job);
 
-    const qm::link::StreamResult sent = sendJob(about);
+    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
     saveSettingsOrReport();  // a store that fails is reported; the job has ended either way
     if (!sent.whole()) {
         reportUnfinishedJob(sent, path);
@@ -81,44 +78,31 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
     return SealJobOutcome::Engraved;
 }
 
-qm::journal::JournalledJob TQmLaserForm1::buildRasterRecords(const qm::jobs::RasterJob &job,
-                                                          const qm::jobs::JobSettings &settings,
-                                                          qm::journal::JobKind kind, int fromRow)
+void TQmLaserForm1::showRasterJob(const qm::jobs::RasterJobBuild &job)
 {
-    const qm::jobs::SealJobPlan &plan = job.plan;
-    const qmwire::RasterGeometry geometry = qm::jobs::rasterGeometry(plan, settings);
-    // The fields the window shows and measures by; the moves take the
+    const qmwire::RasterGeometry &geometry = job.records.geometry;
+    // The fields the window shows and measures by; the moves took the
     // geometry itself.
     bitmapWidth = geometry.rasterWidth;
     bitmapHeight = geometry.rasterHeight;
-    setSealSize(geometry.sealWidth, geometry.sealHeight, plan.edgeInset);
-    gradeSteps = plan.gradeSteps;
-    gradeMargin = plan.gradeMargin;
-
-    updateOrigin();
+    setSealSize(geometry.sealWidth, geometry.sealHeight, job.plan.edgeInset);
+    gradeSteps = job.plan.gradeSteps;
+    gradeMargin = job.plan.gradeMargin;
+    showReferencePoint();
+    placeSealAt({geometry.originX, geometry.originY});
+    // The move buffer holds the job's records, as for every job.
     startRecords();
-    ProgressBar1->setRange(0, bitmapHeight);
-    ProgressBar1->setValue(0);
+    for (const MoveRecord &record : job.records.records)
+        addMove(record);
+}
 
-    qm::journal::JournalledJob about;
-    about.start.kind = kind;
-    about.start.settings = qm::journal::rasterJobSettings(kind, settings, plan.sealWidth, plan.sealHeight);
-    about.start.originXmm = geometry.originX;
-    about.start.originYmm = geometry.originY;
-    about.start.totalRows = plan.rasterHeight;
-    about.start.firstRow = fromRow;
-    std::size_t rowBegins = 0;
-    const auto recordsSoFar = [this] { return chunkList.size() * qm::link::kChunkRecords + std::size_t(moveCount); };
-    qm::link::RecordSink moves(geometry, [this](const MoveRecord &record) { addMove(record); });
-    qm::jobs::rasterRows(
-        job, moves,
-        [&](int row) {
-            about.rows.push_back({row, rowBegins});
-            rowBegins = recordsSoFar();
-            ProgressBar1->setValue(row);
-        },
-        fromRow);
-    return about;
+std::optional<qm::journal::JobSeal> TQmLaserForm1::sealOnOffer() const
+{
+    if (!Button4->isHidden() && !currentFile.isEmpty())
+        return qm::journal::JobSeal{.kind = qm::journal::JobKind::SealImage, .file = currentFile, .content = {}};
+    if (!Button1->isHidden())
+        return qm::journal::JobSeal{.kind = qm::journal::JobKind::DemoSeal, .file = {}, .content = {}};
+    return std::nullopt;
 }
 
 void TQmLaserForm1::setSealSize(double width, double height, std::optional<double> inset)

@@ -87,7 +87,7 @@ void BM_JobAtLineRate(benchmark::State &state)
         const std::size_t before = machine.received();
         const auto start = std::chrono::steady_clock::now();
         LoopWatch watch;
-        const qm::link::StreamResult result = form.sendJob();
+        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
         if (!result.whole()) {
             state.SkipWithError("the job did not go out whole");
             return;
@@ -118,7 +118,7 @@ void BM_StopLatency(benchmark::State &state)
             QTest::mouseClick(form.StopButton, Qt::LeftButton);
         });
         const std::size_t before = machine.received();
-        const qm::link::StreamResult result = form.sendJob();
+        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
         waitForMachine(machine, before + result.sent);
         latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
         state.SetIterationTime(latency);

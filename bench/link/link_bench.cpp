@@ -107,7 +107,7 @@ void BM_BuildAndSendJob(benchmark::State &state)
             sink.addPixelMove(i % 2, i % kColumns, i / kColumns);
         // The records are at their peak now: sending only frees them.
         recordHeap = std::max(recordHeap, heapInUse() - before);
-        form.sendJob();
+        form.sendJob(form.prepareBufferedJob());
     }
     if (form.portOpen == 0)
         state.SkipWithError("the job did not reach the machine");

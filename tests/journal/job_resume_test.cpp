@@ -94,6 +94,7 @@ const Mode kModes[] = {
 // A whole job as the window sends it: its records, rows and bytes.
 struct WholeJob {
     RasterJob raster;
+    RasterJobBuild built;
     JobRecords records;
     qm::link::JobBytes bytes;
     JobLayout layout;
@@ -104,10 +105,10 @@ WholeJob wholeJob(const Mode &mode)
     WholeJob job;
     const JobSettings settings = settingsFor(mode.gradeMode, mode.doubleSpeed);
     job.raster = sealImageJob(sealBits(), {kDpi, 0}, settings, 0);
-    job.records = rasterJobRecords(job.raster, settings);
-    job.bytes = encodeJob(recordChunks(job.records.records), settings, libraryEncoder());
-    job.layout = jobLayout(job.records.rows, recordOffsets(job.bytes.body, job.records.records.size()),
-                           job.bytes.tail.size());
+    job.built = buildRasterJob(job.raster, settings, libraryEncoder());
+    job.records = job.built.records;
+    job.bytes = job.built.encoded.bytes;
+    job.layout = job.built.encoded.layout;
     return job;
 }
 
@@ -118,10 +119,11 @@ struct Records : qm::link::PixelMoveSink {
     void addPixelPowerMove(int kind, int, int y, int) override { moves.push_back({kind, y}); }
 };
 
-// Each record's bytes, found at its offset in the job's body, are the bytes
-// the encoder gives for that record alone; the header before them is the
-// process and group start.
-TEST(JobRows, EveryRecordsBytesAreFoundAtItsOffset)
+// Each row's bytes, found at its offset in the job's body, are the bytes
+// the encoder gives for that row's records alone; the header before them is
+// the process and group start; and the whole is what the job's records give
+// in chunks.
+TEST(JobRows, EveryRowsBytesAreFoundAtItsOffset)
 {
     for (const Mode &mode : kModes) {
         const WholeJob job = wholeJob(mode);
@@ -130,23 +132,29 @@ TEST(JobRows, EveryRecordsBytesAreFoundAtItsOffset)
         EXPECT_EQ(layout.bodyBytes, job.bytes.body.size()) << mode.name;
         EXPECT_EQ(layout.totalBytes(), job.bytes.size()) << mode.name;
         const std::vector<MoveRecord> &records = job.records.records;
-        const std::vector<std::size_t> offsets = recordOffsets(job.bytes.body, records.size());
-        ASSERT_EQ(offsets.size(), records.size() + 1) << mode.name;
+        const JobSettings settings = settingsFor(mode.gradeMode, mode.doubleSpeed);
+        EXPECT_EQ(inOnePiece(job.bytes), inOnePiece(encodeJob(recordChunks(records), settings, libraryEncoder())))
+            << mode.name;
 
         uint8_t packet[64];
         const ProcessRecord process = qm::link::jobProcess();
         const GroupRecord group = qm::link::jobGroup(20, 30, 3, 100);
-        EXPECT_EQ(offsets.front(), std::size_t(QM_ProcessStart(&process, packet) + QM_GroupStart(&group, packet)))
+        EXPECT_EQ(layout.headerBytes, std::size_t(QM_ProcessStart(&process, packet) + QM_GroupStart(&group, packet)))
             << mode.name;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::vector<uint8_t> piece(job.bytes.body.begin() + std::ptrdiff_t(offsets[i]),
-                                             job.bytes.body.begin() + std::ptrdiff_t(offsets[i + 1]));
-            const int32_t size = QM_MoveTo(&records[i], 1, packet);
-            ASSERT_EQ(piece, std::vector<uint8_t>(packet, packet + size)) << mode.name << " record " << i;
+        const std::vector<RowStart> &rows = job.records.rows;
+        ASSERT_EQ(layout.rowFirstBytes.size(), rows.size()) << mode.name;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::size_t endRecord = k + 1 < rows.size() ? rows[k + 1].firstRecord : records.size();
+            const std::size_t endByte = k + 1 < rows.size() ? layout.rowFirstBytes[k + 1] : layout.bodyBytes;
+            const std::vector<uint8_t> piece(job.bytes.body.begin() + std::ptrdiff_t(layout.rowFirstBytes[k]),
+                                             job.bytes.body.begin() + std::ptrdiff_t(endByte));
+            std::vector<uint8_t> expected;
+            for (std::size_t i = rows[k].firstRecord; i < endRecord; ++i) {
+                const int32_t size = QM_MoveTo(&records[i], 1, packet);
+                expected.insert(expected.end(), packet, packet + size);
+            }
+            ASSERT_EQ(piece, expected) << mode.name << " row " << rows[k].row;
         }
-        EXPECT_TRUE(recordOffsets(job.bytes.body, records.size() + 1).empty()) << "a record too many";
-        const std::vector<uint8_t> torn(job.bytes.body.begin(), job.bytes.body.end() - 2);
-        EXPECT_TRUE(recordOffsets(torn, records.size()).empty()) << "a record cut short";
     }
 }
 
@@ -183,8 +191,9 @@ TEST(JobRows, ACountOfBytesTellsTheRowItReached)
     EXPECT_FALSE(layout.fromRow(5).hasRows());
     EXPECT_EQ(layout.fromRow(5).totalBytes(), 43u) << "the framing alone";
 
+    const MoveRecord three[3] = {};
     const RowStart beyond[] = {{0, 0}, {1, 99}};
-    EXPECT_FALSE(jobLayout(beyond, std::vector<std::size_t>{40, 50, 60}, 3).hasRows());
+    EXPECT_FALSE(encodeRows(three, beyond, settingsFor(0, false), libraryEncoder()).layout.hasRows());
 }
 
 // The job from a row on is the whole job's records from that row's first
@@ -211,9 +220,23 @@ TEST(JobRows, AJobFromARowIsTheWholeJobFromThatRowsFirstRecord)
             std::vector<MoveRecord> resumed(job.records.records.begin() + std::ptrdiff_t(start.firstRecord),
                                             job.records.records.end());
             const JobSettings settings = settingsFor(mode.gradeMode, mode.doubleSpeed);
-            EXPECT_EQ(encodeJob(recordChunks(resumed), settings, libraryEncoder()).size(),
-                      job.layout.fromRow(start.row).totalBytes())
+            const qm::link::JobBytes encoded = encodeJob(recordChunks(resumed), settings, libraryEncoder());
+            EXPECT_EQ(encoded.size(), job.layout.fromRow(start.row).totalBytes())
                 << mode.name << " from row " << start.row;
+
+            // Cut from the whole job, it is the job built from that row.
+            const RasterJobBuild cut = job.built.fromRow(start.row);
+            EXPECT_EQ(inOnePiece(cut.encoded.bytes), inOnePiece(encoded)) << mode.name << " from row " << start.row;
+            EXPECT_EQ(cut.records.records.size(), resumed.size()) << mode.name;
+            std::vector<RowStart> rebased;
+            for (const RowStart &later : job.records.rows)
+                if (later.row >= start.row)
+                    rebased.push_back({later.row, later.firstRecord - start.firstRecord});
+            EXPECT_EQ(cut.records.rows, rebased) << mode.name << " from row " << start.row;
+            const JobLayout built = encodeRows(resumed, rebased, settings, libraryEncoder()).layout;
+            EXPECT_EQ(cut.encoded.layout.rows, built.rows) << mode.name;
+            EXPECT_EQ(cut.encoded.layout.rowFirstBytes, built.rowFirstBytes) << mode.name;
+            EXPECT_EQ(cut.encoded.layout.totalBytes(), built.totalBytes()) << mode.name;
         }
     }
 }

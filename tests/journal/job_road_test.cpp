@@ -15,6 +15,7 @@
 #include "jobs/job_build.h"
 #include "jobs/seal_digest.h"
 #include "journal/job_recorder.h"
+#include "journal/journalled_job.h"
 #include "journal/job_setting_table.h"
 #include "journal/resume_plan.h"
 #include "support/bmp_writer.h"
@@ -64,24 +65,17 @@ JobSettings settings()
     return s;
 }
 
-// The seal's job from its first row, prepared as the window sends it.
+// The seal's job from its first row, built and prepared as the window
+// builds and sends it.
 PreparedJob sealJob(const QString &path, const JobSettings &s)
 {
     const SealImage image = loadSealImage(path);
     EXPECT_TRUE(image.ok()) << text(image.error);
-    const JobRecords records = sealImageRecords(image.bits, image.header, s, 0);
-    EXPECT_TRUE(records.ok()) << text(records.error);
-    JournalledJob about;
-    about.start.kind = JobKind::SealImage;
-    about.start.sealFile = path;
-    about.start.sealSha256 = image.sha256;
-    about.start.settings =
-        rasterJobSettings(JobKind::SealImage, s, records.geometry.sealWidth, records.geometry.sealHeight);
-    about.start.originXmm = records.geometry.originX;
-    about.start.originYmm = records.geometry.originY;
-    about.start.totalRows = records.geometry.rasterHeight;
-    about.rows = records.rows;
-    return prepareJob(recordChunks(records.records), s, libraryEncoder(), about);
+    JournalledRasterJob built =
+        buildRasterJob(sealImageJob(image.bits, image.header, s, 0),
+                       {.kind = JobKind::SealImage, .file = path, .content = image.sha256}, s, libraryEncoder());
+    EXPECT_TRUE(built.ok()) << text(built.job.records.error);
+    return preparedJob(std::move(built));
 }
 
 qm::link::StreamResult streamed(Outcome outcome, std::size_t sent, std::size_t bodySent = 0)
@@ -122,15 +116,22 @@ TEST_F(JobRoadTest, APreparedJobIsKnownByItsBytesAndRows)
     EXPECT_EQ(job.start->jobSha256, jobBytesSha256(job.bytes));
     ASSERT_TRUE(job.layout.hasRows());
     EXPECT_EQ(job.layout.totalBytes(), job.bytes.size());
+    EXPECT_EQ(job.start->sealFile, sealPath);
+    EXPECT_EQ(job.start->sealSha256, fileSha256(sealPath));
 
-    // A resumed job keeps its first job's digest; a job the journal does not
-    // keep has bytes only.
-    JournalledJob resumed{.start = *job.start, .rows = {}};
-    resumed.start.jobSha256 = QStringLiteral("first");
+    // A job that goes on keeps its first job's digest and says which job it
+    // continues; a job the journal does not keep has bytes only, the same.
     const SealImage image = loadSealImage(sealPath);
+    const JournalledRasterJob whole = buildRasterJob(sealImageJob(image.bits, image.header, settings(), 0),
+                                                     {.kind = JobKind::SealImage, .file = sealPath,
+                                                      .content = image.sha256},
+                                                     settings(), libraryEncoder());
+    const JournalledRasterJob resumed = whole.fromRow(job.layout.rows.back(), QStringLiteral("first"));
+    EXPECT_EQ(resumed.start.jobSha256, job.start->jobSha256);
+    EXPECT_EQ(resumed.start.continuesJob, QStringLiteral("first"));
+    EXPECT_EQ(resumed.start.firstRow, job.layout.rows.back());
+    EXPECT_EQ(resumed.start.totalBytes, qint64(job.layout.fromRow(job.layout.rows.back()).totalBytes()));
     const JobRecords records = sealImageRecords(image.bits, image.header, settings(), 0);
-    EXPECT_EQ(prepareJob(recordChunks(records.records), settings(), libraryEncoder(), resumed).start->jobSha256,
-              QStringLiteral("first"));
     const PreparedJob unkept = prepareJob(recordChunks(records.records), settings(), libraryEncoder(), std::nullopt);
     EXPECT_FALSE(unkept.start.has_value());
     EXPECT_EQ(inOnePiece(unkept.bytes), inOnePiece(job.bytes));
@@ -225,7 +226,7 @@ const ResumeCase kResumeCases[] = {
 TEST_F(JobRoadTest, AResumePlanGoesOnOnlyWithTheSameJob)
 {
     const PreparedJob job = this->job();
-    const SealOnOffer seal{JobKind::SealImage, sealPath, fileSha256(sealPath)};
+    const JobSeal seal{.kind = JobKind::SealImage, .file = sealPath, .content = fileSha256(sealPath)};
     for (const ResumeCase &c : kResumeCases) {
         JournalJob last;
         last.id = QStringLiteral("j1");
@@ -248,8 +249,8 @@ TEST_F(JobRoadTest, AResumePlanGoesOnOnlyWithTheSameJob)
         }
         ASSERT_TRUE(plan.canGoOn()) << c.name << ": " << text(plan.refusal);
         EXPECT_EQ(plan.proposedRow, 7) << c.name;
-        EXPECT_EQ(plan.wholeJobSha256, job.start->jobSha256) << c.name;
-        EXPECT_EQ(plan.bytesFrom(0), job.bytes.size()) << c.name;
+        EXPECT_EQ(plan.whole.start.jobSha256, job.start->jobSha256) << c.name;
+        EXPECT_EQ(inOnePiece(plan.jobFrom(0).job.encoded.bytes), inOnePiece(job.bytes)) << c.name;
         EXPECT_EQ(plan.subject, QDir::toNativeSeparators(sealPath)) << c.name;
         EXPECT_FALSE(plan.preview.isNull()) << c.name;
     }

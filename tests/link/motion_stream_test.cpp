@@ -64,7 +64,7 @@ TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
     EXPECT_EQ(form.moveCount, shape.buffered);
     EXPECT_EQ(form.moveCursor, form.moveBuffer + shape.buffered);
 
-    EXPECT_TRUE(form.sendJob().whole());
+    EXPECT_TRUE(form.sendJob(form.prepareBufferedJob()).whole());
     const std::vector<uint8_t> bytes = machine->drain();
     EXPECT_EQ(steps(bytes), concat({framingHead(kJobModeCode), moves, framingTail()}));
     EXPECT_EQ(calls, shape.calls);
@@ -94,7 +94,7 @@ TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
     sink.addPixelMove(0, 240, -1);  // run ends: the far edge and one pixel before the first
     form.addSealMove(1, 1.5, 2.25);
     form.addSealMove(0, -1.0, 0.0);
-    form.sendJob();
+    form.sendJob(form.prepareBufferedJob());
 
     const std::vector<Step> moves = {{qmwire::Command::PowerLevel, 128 * 64, 0}, cut(31000, 42000),
                                      travel(42000, 39950), cut(31500, 42250), travel(29000, 40000)};
@@ -179,7 +179,7 @@ TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, UnboundEncoderTest,
-    ::testing::Values(Operation{"SendJob", [](TQmLaserForm1 &form) { form.sendJob(); }},
+    ::testing::Values(Operation{"SendJob", [](TQmLaserForm1 &form) { form.sendJob(form.prepareBufferedJob()); }},
                       Operation{"MoveHeadTo", [](TQmLaserForm1 &form) { form.moveHeadTo(1.0, 2.0); }},
                       Operation{"ManualDot", [](TQmLaserForm1 &form) { form.Button2Click(); }},
                       Operation{"Outline", [](TQmLaserForm1 &form) { form.Button3Click(); }},

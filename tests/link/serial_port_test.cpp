@@ -154,7 +154,7 @@ TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
         usePort(typed);
         form.Memo1->clear();
         buildLargeJob(form, 10);
-        const qm::link::StreamResult result = form.sendJob();
+        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
         EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Whole) << result.reason;
         EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::None) << result.portOpening.errorString;
         EXPECT_EQ(machine->drain().size(), result.total);
@@ -223,7 +223,7 @@ TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
     usePort(QStringLiteral("/dev/qmlaser-no-such-port"));
     buildLargeJob(form, 10);
     form.Memo1->clear();
-    const qm::link::StreamResult result = form.sendJob();
+    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_EQ(result.sent, 0u);
     EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::NotFound);
@@ -245,7 +245,7 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
     ASSERT_EQ(::chmod(machine->path().c_str(), 0), 0);
     QString box, logLine, user;
     buildLargeJob(form, 10);
-    const auto runJob = [this] { form.reportUnfinishedJob(form.sendJob(), QString()); };
+    const auto runJob = [this] { form.reportUnfinishedJob(form.sendJob(form.prepareBufferedJob()), QString()); };
     if (::geteuid() != 0) {
         runJob();
         ASSERT_EQ(boxes.size(), 1u);
@@ -365,7 +365,7 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
     EXPECT_TRUE(log().isEmpty());
     // A job on the held port says who holds it, with the system's words in the log.
     buildLargeJob(form, 10);
-    form.reportUnfinishedJob(form.sendJob(), QString());
+    form.reportUnfinishedJob(form.sendJob(form.prepareBufferedJob()), QString());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
     ASSERT_EQ(log().size(), 1);
@@ -414,7 +414,7 @@ TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
 {
     buildLargeJob(form, 100000);  // about 1.1 MB
     machine->closeLeaderAfter(20000);
-    const qm::link::StreamResult result = form.sendJob();
+    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
 
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_GE(result.sent, 20000u) << "the machine's bytes, and what the system held for it";
@@ -437,7 +437,7 @@ TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
 {
     buildLargeJob(form, 50000);  // about 550 KB, well past what the line buffers
     machine->stopReadingAfter(10000);
-    const qm::link::StreamResult result = form.sendJob();
+    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
 
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.ends_with(" 毫秒內沒有送出任何位元組")) << result.reason;
