@@ -27,7 +27,7 @@ QString toolTipOf(const port::SystemPort &port)
 
 }  // namespace
 
-QStringList designedItems()
+QStringList fixedPortItems()
 {
     QStringList items;
     for (int i = 1; i <= 9; ++i)
@@ -36,16 +36,16 @@ QStringList designedItems()
     return items;
 }
 
-std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &designedDevices)
+std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &fixedPortDevices)
 {
     std::vector<PortItem> items;
-    const QStringList designed = designedItems();
-    for (int i = 0; i < designed.size(); ++i)
-        items.push_back({designed[i], designed[i], i});
+    const QStringList fixed = fixedPortItems();
+    for (int i = 0; i < fixed.size(); ++i)
+        items.push_back({fixed[i], fixed[i], i});
 
     std::vector<port::SystemPort> extra;
     for (const port::SystemPort &port : systemPorts) {
-        const bool known = port.name.isEmpty() || designed.contains(port.name) || designedDevices.contains(port.name) ||
+        const bool known = port.name.isEmpty() || fixed.contains(port.name) || fixedPortDevices.contains(port.name) ||
                            std::any_of(extra.begin(), extra.end(),
                                        [&port](const port::SystemPort &listed) { return listed.name == port.name; });
         if (!known)
@@ -61,7 +61,7 @@ std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPo
 
 QString storedPortName(int storedIndex, const QString &boxText)
 {
-    return isDesignedIndex(storedIndex) ? QString() : boxText;
+    return isFixedPortIndex(storedIndex) ? QString() : boxText;
 }
 
 }  // namespace qm::link
