@@ -1,7 +1,7 @@
 // The serial link against a pseudo-terminal machine: opening on demand, line
 // settings, port changes, ports that cannot be opened, and a machine that
 // goes away or stalls in the middle of a job.
-#include "link_fixture.h"
+#include "support/link_fixture.h"
 #include "link/move_sink.h"
 
 #include <QSerialPort>
