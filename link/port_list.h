@@ -7,8 +7,6 @@
 
 #include <vector>
 
-#include "port/machine_port.h"
-
 namespace qm::link {
 
 // The fixed items, "COM1".."COM9" and the empty item, in that order; the
@@ -19,6 +17,14 @@ constexpr bool isFixedPortIndex(int index)
 {
     return index >= 0 && index < kFixedPortItemCount;
 }
+
+// A serial port as the system lists it (port/machine_port.h): the name the
+// operator would type into the box (a device path such as "/dev/ttyUSB0", or
+// "COM12" on Windows) and what the system says it is (may be empty).
+struct SystemPort {
+    QString name;
+    QString description;
+};
 
 // One item of the box. `storedIndex` is what "Serial Port" stores when the
 // item is chosen: its index for a fixed item, -1 for a port that is kept
@@ -34,7 +40,7 @@ struct PortItem {
 // port that a fixed item already names, by its text or by the device in
 // `fixedPortDevices` (the devices that "COM1".."COM9" open here), is not
 // listed again.
-std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &fixedPortDevices);
+std::vector<PortItem> portBoxItems(const std::vector<SystemPort> &systemPorts, const QStringList &fixedPortDevices);
 
 // What "Serial Port Name" stores for the box's text: nothing while a fixed
 // item is chosen (its index says it all), else the text itself.

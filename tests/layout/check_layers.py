@@ -12,7 +12,9 @@ themselves, so a file added to any of them is checked). WIDGETS_DIR and SERIALPO
 of Qt Widgets and Qt Serial Port: a header found there belongs to them.
 
 The floors, from the bottom:
-    encoder < wire < platform < port < link < jobs < panel < window < main.cpp
+    encoder < wire < platform < link < jobs < panel < port < window < main.cpp
+The port is over the core: it implements what the link streams into and
+reports in the link's terms, and the core never links it.
 An include is found however it is spelled: "jobs/x.h", <jobs/x.h>,
 "../jobs/x.h", or a bare "x.h" of the file's own folder. Exits 1 and names
 each file, line and include that breaks a rule.
@@ -23,7 +25,7 @@ import re
 import sys
 import tempfile
 
-FLOORS = ["encoder", "wire", "platform", "port", "link", "jobs", "panel", "window", "main.cpp"]
+FLOORS = ["encoder", "wire", "platform", "link", "jobs", "panel", "port", "window", "main.cpp"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The Qt modules that only some floors may use: widgets in the window and
 # the program's entry, which makes the application; the serial port in the
@@ -98,13 +100,14 @@ def check(files, root, qt_headers):
 def self_test(qt_headers):
     """The checker finds each kind of fault in a small tree, and passes a clean one."""
     cases = {
-        "link/good.cpp": ('#include "platform/platform.h"\n#include "port/machine_port.h"\n#include <QString>\n', 0),
+        "link/good.cpp": ('#include "platform/platform.h"\n#include "wire/wire_decoder.h"\n#include <QString>\n', 0),
+        "port/good.cpp": ('#include "link/line_writer.h"\n#include "panel/x.h"\n#include <QSerialPort>\n', 0),
         "window/good.cpp": ('#include "panel/x.h"\n#include <QLabel>\n', 0),
         "main.cpp": ('#include "window/program.h"\n#include <QApplication>\n', 0),
         "jobs/upward_quoted.cpp": ('#include "panel/x.h"\n', 1),
         "jobs/upward_angled.cpp": ("#include <window/main_window.h>\n", 1),
         "jobs/upward_relative.cpp": ('#include "../panel/x.h"\n', 1),
-        "port/upward_to_link.cpp": ('#include "link/job_stream.h"\n', 1),
+        "link/upward_to_port.cpp": ('#include <QString>\n#include "port/machine_port.h"\n', 1),
         "panel/beside.cpp": ('#include "x.h"\n', 0),
         "jobs/widget.cpp": ("#include <QLabel>\n#include <QtWidgets/QLabel>\n", 2),
         "link/serial.cpp": ("#include <QSerialPort>\n", 1),

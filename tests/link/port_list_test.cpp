@@ -7,7 +7,7 @@
 namespace {
 
 using qm::link::PortItem;
-using qm::port::SystemPort;
+using qm::link::SystemPort;
 
 QStringList textsAfterTheFixedItems(const std::vector<PortItem> &items)
 {

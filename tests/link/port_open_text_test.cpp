@@ -8,8 +8,8 @@
 
 namespace {
 
-using qm::port::PortOpenError;
-using qm::port::PortOpenResult;
+using qm::link::PortOpenError;
+using qm::link::PortOpenResult;
 using qm::link::PortSystem;
 
 struct WordsCase {

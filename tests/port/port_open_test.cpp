@@ -8,7 +8,7 @@
 
 namespace {
 
-using qm::port::PortOpenError;
+using qm::link::PortOpenError;
 
 TEST(PortOpenError, FromTheSystemsErrno)
 {
