@@ -112,7 +112,9 @@ def include_dirs_of(path, root, build):
     targets = build.targets.get(path) or LIBRARIES.get(floor_of(path, root), ())
     dirs = []
     for target in targets:
-        dirs += [folder for folder in build.include_dirs.get(target, []) if folder not in dirs]
+        for folder in build.include_dirs.get(target, []):
+            if folder not in dirs:
+                dirs.append(folder)
     return dirs
 
 
