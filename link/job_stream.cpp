@@ -20,7 +20,7 @@ constexpr bool isCommandByte(uint8_t byte)
 }
 
 // Sends bytes[from, to) and advances `sent`; false when the stream must end.
-bool sendRange(port::LineWriter &line, LinePacer &pacer, std::span<const uint8_t> bytes, std::size_t &position,
+bool sendRange(LineWriter &line, LinePacer &pacer, std::span<const uint8_t> bytes, std::size_t &position,
                std::size_t to, StreamControl &control, std::size_t &sent, StreamResult &result, bool stoppable)
 {
     while (position < to) {
@@ -39,7 +39,7 @@ bool sendRange(port::LineWriter &line, LinePacer &pacer, std::span<const uint8_t
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             continue;
         }
-        const port::LineWriter::Written written = line.write(bytes.data() + position, offered);
+        const LineWriter::Written written = line.write(bytes.data() + position, offered);
         pacer.handed(offered, written.accepted, LineClock::now());
         position += written.accepted;
         sent += written.accepted;
@@ -64,7 +64,7 @@ std::size_t packetEnd(std::span<const uint8_t> bytes, std::size_t from)
     return static_cast<std::size_t>(next - bytes.begin());
 }
 
-StreamResult streamJob(port::LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond)
+StreamResult streamJob(LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond)
 {
     StreamResult result;
     result.total = job.size();

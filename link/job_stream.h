@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "port/line_writer.h"
-#include "port/port_open.h"
+#include "link/line_writer.h"
+#include "link/port_open.h"
 
 namespace qm::link {
 
@@ -38,7 +38,7 @@ struct StreamResult {
     std::size_t total = 0;  // bytes of the whole job
     std::string reason;     // why it failed
     std::size_t bodySent = 0;  // of `sent`, those of the body (the tail follows a stop)
-    port::PortOpenResult portOpening;  // when the port did not open, nothing went
+    PortOpenResult portOpening;  // when the port did not open, nothing went
     bool whole() const { return outcome == Outcome::Whole; }
 };
 
@@ -51,6 +51,6 @@ std::size_t packetEnd(std::span<const uint8_t> bytes, std::size_t from);
 // after the packet being written and then sends the tail; a failure of the
 // device, or a line that takes nothing for longer than the pacer allows,
 // ends the stream at once.
-StreamResult streamJob(port::LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond);
+StreamResult streamJob(LineWriter &line, const JobBytes &job, StreamControl &control, int bytesPerSecond);
 
 }  // namespace qm::link

@@ -1,17 +1,12 @@
-// The speed of the serial line to the machine: 19200 baud, 8 data bits, no
-// parity, 1 stop bit, so 10 bits a byte on the wire.
+// The speed of the serial line, as the link paces jobs to it: the wire's own
+// figure (wire/line_rate.h), which qmwire shares.
 #pragma once
 
-#include <cstdint>
+#include "wire/line_rate.h"
 
 namespace qm::link {
 
-constexpr int kLineBytesPerSecond = 1920;
-
-// Seconds the line needs to carry `bytes`.
-constexpr double lineSeconds(uint64_t bytes)
-{
-    return static_cast<double>(bytes) / kLineBytesPerSecond;
-}
+using qmwire::kLineBytesPerSecond;
+using qmwire::lineSeconds;
 
 }  // namespace qm::link

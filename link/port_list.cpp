@@ -19,7 +19,7 @@ std::tuple<QString, qint64, QString> naturalKey(const QString &name)
     return {match.captured(1), match.captured(2).toLongLong(), name};
 }
 
-QString toolTipOf(const port::SystemPort &port)
+QString toolTipOf(const SystemPort &port)
 {
     const QString description = port.description.trimmed();
     return description.isEmpty() ? port.name : port.name + QLatin1Char('\n') + description;
@@ -27,7 +27,7 @@ QString toolTipOf(const port::SystemPort &port)
 
 }  // namespace
 
-QStringList designedItems()
+QStringList fixedPortItems()
 {
     QStringList items;
     for (int i = 1; i <= 9; ++i)
@@ -36,32 +36,32 @@ QStringList designedItems()
     return items;
 }
 
-std::vector<PortItem> portBoxItems(const std::vector<port::SystemPort> &systemPorts, const QStringList &designedDevices)
+std::vector<PortItem> portBoxItems(const std::vector<SystemPort> &systemPorts, const QStringList &fixedPortDevices)
 {
     std::vector<PortItem> items;
-    const QStringList designed = designedItems();
-    for (int i = 0; i < designed.size(); ++i)
-        items.push_back({designed[i], designed[i], i});
+    const QStringList fixed = fixedPortItems();
+    for (int i = 0; i < fixed.size(); ++i)
+        items.push_back({fixed[i], fixed[i], i});
 
-    std::vector<port::SystemPort> extra;
-    for (const port::SystemPort &port : systemPorts) {
-        const bool known = port.name.isEmpty() || designed.contains(port.name) || designedDevices.contains(port.name) ||
+    std::vector<SystemPort> extra;
+    for (const SystemPort &port : systemPorts) {
+        const bool known = port.name.isEmpty() || fixed.contains(port.name) || fixedPortDevices.contains(port.name) ||
                            std::any_of(extra.begin(), extra.end(),
-                                       [&port](const port::SystemPort &listed) { return listed.name == port.name; });
+                                       [&port](const SystemPort &listed) { return listed.name == port.name; });
         if (!known)
             extra.push_back(port);
     }
-    std::sort(extra.begin(), extra.end(), [](const port::SystemPort &a, const port::SystemPort &b) {
+    std::sort(extra.begin(), extra.end(), [](const SystemPort &a, const SystemPort &b) {
         return naturalKey(a.name) < naturalKey(b.name);
     });
-    for (const port::SystemPort &port : extra)
+    for (const SystemPort &port : extra)
         items.push_back({port.name, toolTipOf(port), -1});
     return items;
 }
 
 QString storedPortName(int storedIndex, const QString &boxText)
 {
-    return isDesignedIndex(storedIndex) ? QString() : boxText;
+    return isFixedPortIndex(storedIndex) ? QString() : boxText;
 }
 
 }  // namespace qm::link

@@ -8,31 +8,31 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString kindWords(port::PortOpenError error)
+QString kindWords(PortOpenError error)
 {
     switch (error) {
-    case port::PortOpenError::None:
+    case PortOpenError::None:
         break;
-    case port::PortOpenError::PermissionRefused:
+    case PortOpenError::PermissionRefused:
         return text("沒有權限");
-    case port::PortOpenError::NotFound:
+    case PortOpenError::NotFound:
         return text("找不到");
-    case port::PortOpenError::Busy:
+    case PortOpenError::Busy:
         return text("被其他程式佔用");
-    case port::PortOpenError::Other:
+    case PortOpenError::Other:
         return text("其他錯誤");
     }
     return {};
 }
 
-QString boxText(const port::PortOpenResult &result, const QString &port, const QString &userName, PortSystem system,
+QString boxText(const PortOpenResult &result, const QString &port, const QString &userName, PortSystem system,
                 const QString &systemText)
 {
     const QString closeTheOther = text("請關閉使用這個序列埠的程式，再試一次。");
     switch (result.error) {
-    case port::PortOpenError::None:
+    case PortOpenError::None:
         break;
-    case port::PortOpenError::PermissionRefused:
+    case PortOpenError::PermissionRefused:
         // Windows says "access denied" also for a port that another program
         // holds, so both causes are named there.
         if (system == PortSystem::Windows)
@@ -42,12 +42,12 @@ QString boxText(const port::PortOpenResult &result, const QString &port, const Q
                     "sudo usermod -aG dialout %2\n"
                     "然後登出，再重新登入。")
             .arg(port, userName);
-    case port::PortOpenError::NotFound:
+    case PortOpenError::NotFound:
         return text("無法開啟序列埠 %1：找不到這個序列埠。\n請檢查雕刻機的連接線，並在「輸出選擇」選擇雕刻機所接的序列埠。")
             .arg(port);
-    case port::PortOpenError::Busy:
+    case PortOpenError::Busy:
         return text("無法開啟序列埠 %1：這個序列埠正被其他程式使用。\n").arg(port) + closeTheOther;
-    case port::PortOpenError::Other:
+    case PortOpenError::Other:
         return systemText.isEmpty() ? text("無法開啟序列埠 %1。").arg(port)
                                     : text("無法開啟序列埠 %1：%2").arg(port, systemText);
     }
@@ -56,7 +56,7 @@ QString boxText(const port::PortOpenResult &result, const QString &port, const Q
 
 }  // namespace
 
-PortOpenWords portOpenWords(const port::PortOpenResult &result, const QString &portName, const QString &userName,
+PortOpenWords portOpenWords(const PortOpenResult &result, const QString &portName, const QString &userName,
                             PortSystem system)
 {
     if (result.opened())

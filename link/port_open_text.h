@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "port/port_open.h"
+#include "link/port_open.h"
 
 namespace qm::link {
 
@@ -23,7 +23,7 @@ struct PortOpenWords {
 
 // `portName` as the port box shows it (empty: no port chosen); `userName` is
 // the login the Unix remedy names.
-PortOpenWords portOpenWords(const port::PortOpenResult &result, const QString &portName, const QString &userName,
+PortOpenWords portOpenWords(const PortOpenResult &result, const QString &portName, const QString &userName,
                             PortSystem system = kThisPortSystem);
 
 }  // namespace qm::link

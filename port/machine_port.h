@@ -10,21 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "port/line_writer.h"
-#include "port/port_open.h"
+#include "link/line_writer.h"
+#include "link/port_list.h"
+#include "link/port_open.h"
 
 namespace qm::port {
 
-// A serial port as the system enumerates it: the name the operator would
-// type into the box (a device path such as "/dev/ttyUSB0", or "COM12" on
-// Windows) and what the system says it is (may be empty).
-struct SystemPort {
-    QString name;
-    QString description;
-};
-
-
-class MachinePort : public LineWriter {
+// The port the link streams jobs into.
+class MachinePort : public link::LineWriter {
 public:
     // `device`: what the system opens ("COM5" on Windows, a device path
     // elsewhere).
@@ -36,7 +29,7 @@ public:
     // Opens the device write-only at `baudRate`, 8 data bits, no parity, one
     // stop bit, no flow control, and raises its modem lines. When it cannot
     // be opened or another program holds it: why, and the system's words.
-    PortOpenResult openForMachine(int baudRate);
+    link::PortOpenResult openForMachine(int baudRate);
     bool isOpen() const;
 
     // LineWriter. Called by one thread at a time: the window's, or the
@@ -54,6 +47,6 @@ private:
 };
 
 // The serial ports this computer has, as the system lists them.
-std::vector<SystemPort> systemPorts();
+std::vector<link::SystemPort> systemPorts();
 
 }  // namespace qm::port

@@ -15,6 +15,7 @@
 // our descriptor (the last one) closes. Bytes go out through that descriptor,
 // which never blocks.
 #include "port/machine_port.h"
+#include "port/port_open.h"
 
 #include <QFile>
 #include <QSerialPort>
@@ -31,6 +32,9 @@
 #include <unistd.h>
 
 namespace qm::port {
+
+using link::PortOpenError;
+using link::PortOpenResult;
 
 namespace {
 
@@ -140,7 +144,7 @@ bool MachinePort::isOpen() const
     return open_ && open_->port.isOpen();
 }
 
-LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
+MachinePort::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
     if (!open_)
         return {.accepted = 0, .error = "序列埠未開啟"};
@@ -176,9 +180,9 @@ void MachinePort::discardUnsent()
         ::tcflush(open_->lineFd, TCOFLUSH);
 }
 
-std::vector<SystemPort> systemPorts()
+std::vector<link::SystemPort> systemPorts()
 {
-    std::vector<SystemPort> ports;
+    std::vector<link::SystemPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         QStringList about;
         for (const QString &part : {info.description(), info.manufacturer()})

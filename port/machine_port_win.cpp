@@ -13,6 +13,9 @@
 
 namespace qm::port {
 
+using link::PortOpenError;
+using link::PortOpenResult;
+
 namespace {
 
 std::string errorText(DWORD code)
@@ -202,7 +205,7 @@ bool MachinePort::isOpen() const
     return open_ != nullptr;
 }
 
-LineWriter::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
+MachinePort::Written MachinePort::write(const uint8_t *bytes, std::size_t count)
 {
     if (!open_)
         return {.accepted = 0, .error = "序列埠未開啟"};
@@ -263,11 +266,11 @@ void MachinePort::discardUnsent()
         ::PurgeComm(open_->handle, PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
-std::vector<SystemPort> systemPorts()
+std::vector<link::SystemPort> systemPorts()
 {
     // The system's list of serial ports: one value a port, its data the
     // port's name ("COM3"), its name the driver's device ("\Device\Serial0").
-    std::vector<SystemPort> ports;
+    std::vector<link::SystemPort> ports;
     HKEY key = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return ports;

@@ -4,6 +4,8 @@
 
 namespace qm::port {
 
+using link::PortOpenError;
+
 PortOpenError portOpenErrorOfErrno(int systemError)
 {
     switch (systemError) {

@@ -30,7 +30,7 @@
 #endif
 
 #include "wire/burn_preview.h"
-#include "link/line_rate.h"
+#include "wire/line_rate.h"
 #include "wire/wire_decoder.h"
 
 namespace {
@@ -145,7 +145,7 @@ int writePreview(const std::vector<uint8_t> &bytes, const qmwire::RasterGeometry
         return 1;
     }
     std::printf("%s: %d x %d pixels; %zu bytes, %.1f s on the line\n", out, preview.width(), preview.height(),
-                bytes.size(), qm::link::lineSeconds(bytes.size()));
+                bytes.size(), qmwire::lineSeconds(bytes.size()));
     return 0;
 }
 

@@ -66,7 +66,7 @@ qm::link::StreamResult streamJournalled(TQmLaserForm1 &form, const qm::journal::
     return result;
 }
 
-qm::link::StreamResult notSent(std::size_t total, std::string reason, qm::port::PortOpenResult portOpening = {})
+qm::link::StreamResult notSent(std::size_t total, std::string reason, qm::link::PortOpenResult portOpening = {})
 {
     return {.outcome = qm::link::StreamResult::Outcome::Failed, .sent = 0, .total = total,
             .reason = std::move(reason), .bodySent = 0, .portOpening = std::move(portOpening)};
@@ -106,7 +106,7 @@ qm::link::StreamResult TQmLaserForm1::streamToMachine(const qm::link::JobBytes &
     if (portOpen && !portHandle->isOpen())
         closePort();  // closed under us (device gone): open it afresh
     if (!portOpen) {
-        const qm::port::PortOpenResult opened = openPort();
+        const qm::link::PortOpenResult opened = openPort();
         if (!portOpen)
             return notSent(job.size(), opened.errorString, opened);
     }

@@ -236,9 +236,9 @@ public:
     // ------------------------------------------------------------------
     // Opens the port that the port box names and gives why it did not open
     // (a direct write drops its bytes without a word; a job shows why).
-    qm::port::PortOpenResult openPort();
+    qm::link::PortOpenResult openPort();
     // What the operator is told, and the log line, of a port that did not open.
-    qm::link::PortOpenWords portOpenWords(const qm::port::PortOpenResult &result) const;
+    qm::link::PortOpenWords portOpenWords(const qm::link::PortOpenResult &result) const;
     void writePort(const uint8_t *buffer, int count);
     void closePort();
     void ComboBox1Change();

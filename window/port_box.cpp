@@ -30,7 +30,7 @@ void PortBox::showPopup()
 void PortBox::listPorts()
 {
     QStringList fixedDevices;
-    for (const QString &item : link::designedItems())
+    for (const QString &item : link::fixedPortItems())
         if (!item.isEmpty())
             fixedDevices << platform::serialDeviceName(item);
 

@@ -9,7 +9,7 @@
 #include "port/machine_port.h"
 #include "link/port_open_text.h"
 
-qm::port::PortOpenResult TQmLaserForm1::openPort()
+qm::link::PortOpenResult TQmLaserForm1::openPort()
 {
     closePort();
     commTimeouts = {.readInterval = 0, .readMultiplier = 0, .readConstant = 1000, .writeMultiplier = 0,
@@ -19,7 +19,7 @@ qm::port::PortOpenResult TQmLaserForm1::openPort()
     const QString text = ComboBox1->currentText();
     portName = text;
     std::unique_ptr<qm::port::MachinePort> port;
-    qm::port::PortOpenResult opened{.error = qm::port::PortOpenError::NotFound, .errorString = {}};  // none chosen
+    qm::link::PortOpenResult opened{.error = qm::link::PortOpenError::NotFound, .errorString = {}};  // none chosen
     if (!text.isEmpty()) {
         port = std::make_unique<qm::port::MachinePort>(qm::platform::serialDeviceName(text));
         opened = port->openForMachine(commState.baudRate);
@@ -35,7 +35,7 @@ qm::port::PortOpenResult TQmLaserForm1::openPort()
     return opened;
 }
 
-qm::link::PortOpenWords TQmLaserForm1::portOpenWords(const qm::port::PortOpenResult &result) const
+qm::link::PortOpenWords TQmLaserForm1::portOpenWords(const qm::link::PortOpenResult &result) const
 {
     return qm::link::portOpenWords(result, portName, qm::platform::loginName());
 }

@@ -70,7 +70,7 @@ qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
 {
     const QSignalBlocker quiet(&box);
-    if (qm::link::isDesignedIndex(storedIndex)) {
+    if (qm::link::isFixedPortIndex(storedIndex)) {
         box.setCurrentIndex(storedIndex);
         return;
     }

@@ -17,7 +17,7 @@ namespace {
 using qm::link::JobBytes;
 using qm::link::LineClock;
 using qm::link::LinePacer;
-using qm::port::LineWriter;
+using qm::link::LineWriter;
 using qm::link::StreamControl;
 using qm::link::StreamResult;
 using namespace std::chrono_literals;

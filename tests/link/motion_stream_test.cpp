@@ -1,7 +1,7 @@
 // The motion command stream against a pseudo-terminal machine: jobs of every
 // chunk shape, the direct motion commands and their framing, and what the
 // operations do without an encoder.
-#include "link_fixture.h"
+#include "support/link_fixture.h"
 #include "link/move_sink.h"
 
 #include <QProgressBar>

@@ -7,17 +7,17 @@
 namespace {
 
 using qm::link::PortItem;
-using qm::port::SystemPort;
+using qm::link::SystemPort;
 
-QStringList textsAfterTheDesignedItems(const std::vector<PortItem> &items)
+QStringList textsAfterTheFixedItems(const std::vector<PortItem> &items)
 {
     QStringList texts;
-    for (std::size_t i = qm::link::kDesignedItemCount; i < items.size(); ++i)
+    for (std::size_t i = qm::link::kFixedPortItemCount; i < items.size(); ++i)
         texts << items[i].text;
     return texts;
 }
 
-TEST(PortList, DesignedItemsComeFirstAndStoreTheirIndex)
+TEST(PortList, FixedItemsComeFirstAndStoreTheirIndex)
 {
     const std::vector<PortItem> items = qm::link::portBoxItems({{"/dev/ttyUSB0", "FT232R USB UART"}}, {});
     ASSERT_EQ(items.size(), 11u);
@@ -36,7 +36,7 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
 {
     const std::vector<SystemPort> windowsPorts = {
         {"COM10", "USB Serial Port"}, {"COM3", "Communications Port"}, {"COM2", ""}, {"COM12", ""}, {"COM10", ""}};
-    EXPECT_EQ(textsAfterTheDesignedItems(qm::link::portBoxItems(windowsPorts, {})),
+    EXPECT_EQ(textsAfterTheFixedItems(qm::link::portBoxItems(windowsPorts, {})),
               QStringList({"COM10", "COM12"}))
         << "COM2 and COM3 are fixed items already";
 
@@ -45,14 +45,14 @@ TEST(PortList, SystemPortsInNaturalOrderEachOnce)
     const std::vector<SystemPort> linuxPorts = {{"/dev/ttyUSB10", ""}, {"/dev/ttyS0", "16550A"}, {"/dev/ttyS31", ""},
                                                 {"/dev/ttyUSB2", "CP2102"}, {"/dev/ttyACM0", "Arduino"}, {"", "?"}};
     const std::vector<PortItem> items = qm::link::portBoxItems(linuxPorts, comDevices);
-    EXPECT_EQ(textsAfterTheDesignedItems(items),
+    EXPECT_EQ(textsAfterTheFixedItems(items),
               QStringList({"/dev/ttyACM0", "/dev/ttyS31", "/dev/ttyUSB2", "/dev/ttyUSB10"}))
         << "/dev/ttyS0 is what COM1 opens";
     EXPECT_EQ(items[10].toolTip, QStringLiteral("/dev/ttyACM0\nArduino"));
     EXPECT_EQ(items[11].toolTip, QStringLiteral("/dev/ttyS31")) << "no description: the name alone";
 }
 
-TEST(PortList, OnlyAPortOutsideTheDesignedItemsIsKeptByName)
+TEST(PortList, OnlyAPortOutsideTheFixedItemsIsKeptByName)
 {
     EXPECT_EQ(qm::link::storedPortName(2, QStringLiteral("COM3")), QString());
     EXPECT_EQ(qm::link::storedPortName(9, QString()), QString());

@@ -155,7 +155,7 @@ const StoredPortRow kStoredPortRows[] = {
     {"PortKeptByName", "\"Serial Port\"=dword:ffffffff\n\"Serial Port Name\"=\"/dev/ttyQM7\"\n", "/dev/ttyQM7", -1,
      -1},
     // An older program chose COM4 after this one stored a name: the index holds.
-    {"DesignedIndexOverAName", "\"Serial Port\"=dword:00000003\n\"Serial Port Name\"=\"/dev/ttyQM7\"\n", "COM4", 3, 3},
+    {"FixedIndexOverAName", "\"Serial Port\"=dword:00000003\n\"Serial Port Name\"=\"/dev/ttyQM7\"\n", "COM4", 3, 3},
     {"IndexOutsideTheListAndNoName", "\"Serial Port\"=dword:0000002a\n\"Serial Port Name\"=\"\"\n", "", -1, 42},
 };
 
@@ -186,16 +186,16 @@ TEST_F(ShownValuesTest, AnOlderStoreGainsTheNameAtItsEnd)
 
 // The box lists its fixed items first, each storing its index, then the
 // ports this computer has (whatever they are here), each kept by name.
-TEST_F(ShownValuesTest, TheBoxListsTheDesignedItemsThenTheSystemsPorts)
+TEST_F(ShownValuesTest, TheBoxListsTheFixedItemsThenTheSystemsPorts)
 {
     auto form = openWindow();
     QComboBox &box = *form->ComboBox1;
-    ASSERT_GE(box.count(), qm::link::kDesignedItemCount);
-    for (int i = 0; i < qm::link::kDesignedItemCount; ++i) {
-        EXPECT_EQ(box.itemText(i), qm::link::designedItems()[i]);
+    ASSERT_GE(box.count(), qm::link::kFixedPortItemCount);
+    for (int i = 0; i < qm::link::kFixedPortItemCount; ++i) {
+        EXPECT_EQ(box.itemText(i), qm::link::fixedPortItems()[i]);
         EXPECT_EQ(box.itemData(i).toInt(), i);
     }
-    for (int i = qm::link::kDesignedItemCount; i < box.count(); ++i) {
+    for (int i = qm::link::kFixedPortItemCount; i < box.count(); ++i) {
         SCOPED_TRACE(box.itemText(i).toStdString());
         EXPECT_EQ(box.itemData(i).toInt(), -1);
         EXPECT_EQ(box.findText(box.itemText(i), Qt::MatchFixedString | Qt::MatchCaseSensitive), i) << "listed once";

@@ -101,7 +101,7 @@ QString captionOf(const TQmLaserForm1 &form, const QWidget *control)
     return page >= 0 ? form.PageControl1->tabText(page) : QString();
 }
 
-TEST(WindowControls, StandWhereTheDesignPutsThem)
+TEST(WindowControls, StandAtTheirPlaces)
 {
     const qmtest::RecordedBoxes boxes;
     QDir(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist")).removeRecursively();

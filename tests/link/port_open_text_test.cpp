@@ -1,35 +1,16 @@
-// A port that does not open: the kind read from the system's error, and the
-// words the operator reads for each kind on each system, with the system's
-// own text kept for the log.
+// A port that does not open: the words the operator reads for each kind of
+// refusal on each system, with the system's own text kept for the log.
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
-#include <cerrno>
 
 #include "link/port_open_text.h"
 
 namespace {
 
-using qm::port::PortOpenError;
-using qm::port::PortOpenResult;
+using qm::link::PortOpenError;
+using qm::link::PortOpenResult;
 using qm::link::PortSystem;
-
-TEST(PortOpenError, FromTheSystemsErrno)
-{
-    const struct {
-        int systemError;
-        PortOpenError kind;
-    } cases[] = {
-        {0, PortOpenError::None},           {EACCES, PortOpenError::PermissionRefused},
-        {EPERM, PortOpenError::PermissionRefused}, {ENOENT, PortOpenError::NotFound},
-        {ENODEV, PortOpenError::NotFound},  {ENXIO, PortOpenError::NotFound},
-        {EBUSY, PortOpenError::Busy},       {EIO, PortOpenError::Other},
-        {ENOTTY, PortOpenError::Other},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(qm::port::portOpenErrorOfErrno(c.systemError), c.kind) << "errno " << c.systemError;
-}
 
 struct WordsCase {
     const char *name;

@@ -1,7 +1,7 @@
 // The serial link against a pseudo-terminal machine: opening on demand, line
 // settings, port changes, ports that cannot be opened, and a machine that
 // goes away or stalls in the middle of a job.
-#include "link_fixture.h"
+#include "support/link_fixture.h"
 #include "link/move_sink.h"
 
 #include <QSerialPort>
@@ -156,7 +156,7 @@ TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
         buildLargeJob(form, 10);
         const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
         EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Whole) << result.reason;
-        EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::None) << result.portOpening.errorString;
+        EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::None) << result.portOpening.errorString;
         EXPECT_EQ(machine->drain().size(), result.total);
         EXPECT_EQ(log().mid(0, 2), (QStringList{typed, QStringLiteral("Com Port OK.")}));
         writeBytes(other, {0xA0});
@@ -226,7 +226,7 @@ TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
     const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_EQ(result.sent, 0u);
-    EXPECT_EQ(result.portOpening.error, qm::port::PortOpenError::NotFound);
+    EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::NotFound);
 
     form.reportUnfinishedJob(result, QString());
     ASSERT_EQ(boxes.size(), 1u);

@@ -1,4 +1,5 @@
-// What a job is streamed into: the machine's port, or a test's stand-in.
+// What the link streams a job into: the machine's port (port/machine_port.h
+// implements it), or a test's stand-in.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace qm::port {
+namespace qm::link {
 
 // The device as the stream sees it.
 class LineWriter {
@@ -25,4 +26,4 @@ public:
     virtual void waitWritable(int ms) = 0;
 };
 
-}  // namespace qm::port
+}  // namespace qm::link
