@@ -1,6 +1,6 @@
 // What the operator sees matches what is used: the port in the box is the one
 // stored and opened, across a restart; the pitch field's tool tip gives the
-// pitch the test pattern uses; a prompt's title shows whole.
+// pitch the light-spot test uses; a prompt's title shows whole.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include "window/message_boxes.h"
 #include "window/main_window.h"
 #include "link/port_list.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
 #include "wire/wire_decoder.h"

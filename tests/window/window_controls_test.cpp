@@ -16,7 +16,7 @@
 
 #include "window/message_boxes.h"
 #include "window/main_window.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_env.h"
 
 namespace {

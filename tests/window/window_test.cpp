@@ -30,7 +30,7 @@
 #include "window/main_window.h"
 #include "platform/settings_store.h"
 #include "panel/file_sweep.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "wire/wire_decoder.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool keptAt(int x, int y)
     return x >= 0 && y >= 0 && x < kSealWidth && y < kSealHeight && kSeal[y][x] == '#';
 }
 
-class SealJobWindow : public qmtest::FormTest {
+class SealJobWindow : public qmtest::WindowFixture {
 protected:
     SealJobWindow()
     {

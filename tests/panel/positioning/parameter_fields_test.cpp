@@ -11,11 +11,11 @@
 #include <climits>
 #include <ostream>
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
-using qmtest::FormTest;
+using qmtest::WindowFixture;
 
 struct FieldRow {
     const char *name;
@@ -106,9 +106,9 @@ const FieldRow kFieldRows[] = {
     {"Edit2_InfinityIsZero", &TQmLaserForm1::Edit2, nullptr, nullptr, "-inf", referenceY, 0, nullptr},
 };
 
-class FieldTest : public FormTest, public ::testing::WithParamInterface<FieldRow> {
+class FieldTest : public WindowFixture, public ::testing::WithParamInterface<FieldRow> {
 protected:
-    void SetUp() override { showForm(); }
+    void SetUp() override { showWindow(); }
 
     void expectCommitted(const FieldRow &row, QLineEdit *edit)
     {
