@@ -40,9 +40,9 @@ std::vector<uint8_t> stripedSeal(int width, int height)
     return qmtest::bmpOfPixels(width, height, {.dpi = 254}, [](int x, int y) { return (x / 2 + y) % 2 == 0; });
 }
 
-QStringList logOf(const TQmLaserForm1 &form)
+QStringList logOf(const TQmLaserForm1 &window)
 {
-    return form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    return window.Memo1->toPlainText().split(QLatin1Char('\n'));
 }
 
 // Runs `step` once `ms` after the next job has started, from the event loop

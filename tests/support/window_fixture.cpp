@@ -87,15 +87,15 @@ void WindowFixture::clickAt(QWidget *control, Qt::MouseButton button)
     QTest::mouseClick(form.windowHandle(), button, {}, at);
 }
 
-void activateAnotherWindowBriefly(QWidget &form)
+void activateAnotherWindowBriefly(QWidget &window)
 {
     QWidget box;
     box.show();
     QApplication::setActiveWindow(&box);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     box.hide();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 }  // namespace qmtest

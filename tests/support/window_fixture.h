@@ -96,6 +96,6 @@ protected:
 
 // Another window becomes the active one for a moment, as a modal message box
 // does, then the given window is active again.
-void activateAnotherWindowBriefly(QWidget &form);
+void activateAnotherWindowBriefly(QWidget &window);
 
 }  // namespace qmtest

@@ -19,9 +19,9 @@ using DemoSealWindowTest = qmtest::DemoWindowFixture;
 
 constexpr double kFourSize = 12.12;
 
-int checkedSizeButton(const TQmLaserForm1 &form)
+int checkedSizeButton(const TQmLaserForm1 &window)
 {
-    const auto &buttons = form.sealSizeRadios;
+    const auto &buttons = window.sealSizeRadios;
     const auto checked = std::find_if(buttons.begin(), buttons.end(), [](QRadioButton *b) { return b->isChecked(); });
     return checked == buttons.end() ? -1 : int(checked - buttons.begin());
 }
