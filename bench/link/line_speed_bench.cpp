@@ -29,23 +29,23 @@ namespace {
 using qm::link::kLineBytesPerSecond;
 
 // A job of about `bytes` bytes of 11-byte travel and cut moves.
-void buildJob(TQmLaserForm1 &form, std::size_t bytes)
+void buildJob(TQmLaserForm1 &window, std::size_t bytes)
 {
-    form.startRecords();
+    window.startRecords();
     const auto records = static_cast<int>(bytes / 11);
     for (int i = 0; i < records; ++i)
-        form.addSealMove(i % 2, (i % 200) * 0.05, (i / 200) * 0.05);
+        window.addSealMove(i % 2, (i % 200) * 0.05, (i / 200) * 0.05);
 }
 
-void prepare(TQmLaserForm1 &form, qmtest::MachinePty &machine)
+void prepare(TQmLaserForm1 &window, qmtest::MachinePty &machine)
 {
-    form.Timer1->stop();
-    form.speed = 100;
-    form.highPower = 30;
-    form.lowPower = 20;
-    form.originX = form.originY = 30.0;
-    form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
-    form.linePace = kLineBytesPerSecond;
+    window.Timer1->stop();
+    window.speed = 100;
+    window.highPower = 30;
+    window.lowPower = 20;
+    window.originX = window.originY = 30.0;
+    window.ComboBox1->setEditText(QString::fromStdString(machine.path()));
+    window.linePace = kLineBytesPerSecond;
     machine.setReadRate(kLineBytesPerSecond);
     machine.discardArrivals();
 }
@@ -78,16 +78,16 @@ private:
 
 void BM_JobAtLineRate(benchmark::State &state)
 {
-    TQmLaserForm1 form;
+    TQmLaserForm1 window;
     qmtest::MachinePty machine;
-    prepare(form, machine);
+    prepare(window, machine);
     double ratio = 0, longestLoopMs = 0, bytes = 0;
     for (auto _ : state) {
-        buildJob(form, static_cast<std::size_t>(state.range(0)));
+        buildJob(window, static_cast<std::size_t>(state.range(0)));
         const std::size_t before = machine.received();
         const auto start = std::chrono::steady_clock::now();
         LoopWatch watch;
-        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+        const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
         if (!result.whole()) {
             state.SkipWithError("the job did not go out whole");
             return;
@@ -106,19 +106,19 @@ void BM_JobAtLineRate(benchmark::State &state)
 
 void BM_StopLatency(benchmark::State &state)
 {
-    TQmLaserForm1 form;
+    TQmLaserForm1 window;
     qmtest::MachinePty machine;
-    prepare(form, machine);
+    prepare(window, machine);
     double latency = 0;
     for (auto _ : state) {
-        buildJob(form, 100'000);
+        buildJob(window, 100'000);
         std::chrono::steady_clock::time_point clicked;
         QTimer::singleShot(3000, [&] {
             clicked = std::chrono::steady_clock::now();
-            QTest::mouseClick(form.StopButton, Qt::LeftButton);
+            QTest::mouseClick(window.StopButton, Qt::LeftButton);
         });
         const std::size_t before = machine.received();
-        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+        const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
         waitForMachine(machine, before + result.sent);
         latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
         state.SetIterationTime(latency);

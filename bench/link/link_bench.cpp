@@ -33,12 +33,12 @@ std::size_t heapInUse()
 
 // A raster-like job: record i goes to column i % 1000, row i / 1000, every
 // other one a cut; 286 pixels over a 12.12 mm seal.
-void prepareSeal(TQmLaserForm1 &form)
+void prepareSeal(TQmLaserForm1 &window)
 {
-    form.Timer1->stop();
-    form.speed = 100;
-    form.highPower = 30;
-    form.lowPower = 20;
+    window.Timer1->stop();
+    window.speed = 100;
+    window.highPower = 30;
+    window.lowPower = 20;
 }
 
 // A 12.12 mm seal of 286 pixels a side at (30, 40).
@@ -47,9 +47,9 @@ constexpr qmwire::RasterGeometry kSeal{.originX = 30.0, .originY = 40.0, .sealWi
 
 void BM_EncoderAlone(benchmark::State &state)
 {
-    TQmLaserForm1 form;
-    prepareSeal(form);
-    if (!form.moveToFn) {
+    TQmLaserForm1 window;
+    prepareSeal(window);
+    if (!window.moveToFn) {
         state.SkipWithError("the encoder library was not bound");
         return;
     }
@@ -62,7 +62,7 @@ void BM_EncoderAlone(benchmark::State &state)
         int64_t bytes = 0;
         for (int i = 0; i < kRecords; i += qm::link::kChunkRecords) {
             const int count = std::min(qm::link::kChunkRecords, kRecords - i);
-            bytes += form.moveToFn(&records[i], static_cast<uint32_t>(count), packets);
+            bytes += window.moveToFn(&records[i], static_cast<uint32_t>(count), packets);
             benchmark::DoNotOptimize(packets);
         }
         benchmark::DoNotOptimize(bytes);
@@ -73,43 +73,43 @@ void BM_EncoderAlone(benchmark::State &state)
 // Appending alone, to show what sending adds.
 void BM_BuildJob(benchmark::State &state)
 {
-    TQmLaserForm1 form;
-    prepareSeal(form);
-    qm::link::RecordSink sink(kSeal, [&form](const MoveRecord &record) { form.addMove(record); });
+    TQmLaserForm1 window;
+    prepareSeal(window);
+    qm::link::RecordSink sink(kSeal, [&window](const MoveRecord &record) { window.addMove(record); });
     for (auto _ : state) {
-        form.startRecords();
+        window.startRecords();
         for (int i = 0; i < kRecords; ++i)
             sink.addPixelMove(i % 2, i % kColumns, i / kColumns);
-        benchmark::DoNotOptimize(form.chunkList.data());
+        benchmark::DoNotOptimize(window.chunkList.data());
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
 void BM_BuildAndSendJob(benchmark::State &state)
 {
-    TQmLaserForm1 form;
-    prepareSeal(form);
-    if (!form.moveToFn) {
+    TQmLaserForm1 window;
+    prepareSeal(window);
+    if (!window.moveToFn) {
         state.SkipWithError("the encoder library was not bound");
         return;
     }
     qmtest::MachinePty machine;
     machine.discardArrivals();
-    form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
-    form.linePace = std::numeric_limits<int>::max();  // as fast as the machine takes bytes
+    window.ComboBox1->setEditText(QString::fromStdString(machine.path()));
+    window.linePace = std::numeric_limits<int>::max();  // as fast as the machine takes bytes
 
-    qm::link::RecordSink sink(kSeal, [&form](const MoveRecord &record) { form.addMove(record); });
+    qm::link::RecordSink sink(kSeal, [&window](const MoveRecord &record) { window.addMove(record); });
     std::size_t recordHeap = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
-        form.startRecords();
+        window.startRecords();
         for (int i = 0; i < kRecords; ++i)
             sink.addPixelMove(i % 2, i % kColumns, i / kColumns);
         // The records are at their peak now: sending only frees them.
         recordHeap = std::max(recordHeap, heapInUse() - before);
-        form.sendJob(form.prepareBufferedJob());
+        window.sendJob(window.prepareBufferedJob());
     }
-    if (form.portOpen == 0)
+    if (window.portOpen == 0)
         state.SkipWithError("the job did not reach the machine");
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.counters["record_heap_MB"] = static_cast<double>(recordHeap) / 1e6;

@@ -201,11 +201,11 @@ void BM_ShopDay(benchmark::State &state)
         }
         Boxes boxes;
         qmtest::MachinePty machine;
-        TQmLaserForm1 form;
-        form.Timer1->stop();
-        form.linePace = kFastLinePace;
-        form.ComboBox1->setEditText(QString::fromStdString(machine.path()));
-        form.RadioButton1->setChecked(true);
+        TQmLaserForm1 window;
+        window.Timer1->stop();
+        window.linePace = kFastLinePace;
+        window.ComboBox1->setEditText(QString::fromStdString(machine.path()));
+        window.RadioButton1->setChecked(true);
 
         const auto drop = [&](int number) {
             return qmtest::writeFile(arrivalPath(arrivals, number).toStdString(), image);
@@ -214,7 +214,7 @@ void BM_ShopDay(benchmark::State &state)
             fail(1, QStringLiteral("cannot write %1").arg(arrivalPath(arrivals, 1)));
             return;
         }
-        form.Timer1Timer();  // sees the first image; the next tick takes it
+        window.Timer1Timer();  // sees the first image; the next tick takes it
 
         std::vector<uint8_t> firstJobBytes;
         std::map<int, Footprint> measured;
@@ -227,7 +227,7 @@ void BM_ShopDay(benchmark::State &state)
             }
             const std::size_t before = machine.received();
             const auto tickStart = std::chrono::steady_clock::now();
-            form.Timer1Timer();
+            window.Timer1Timer();
             const std::chrono::duration<double> tick = std::chrono::steady_clock::now() - tickStart;
             ticking += tick;
 
@@ -235,7 +235,7 @@ void BM_ShopDay(benchmark::State &state)
                 fail(job, QStringLiteral("error box: %1").arg(boxes.firstError()));
                 return;
             }
-            const std::optional<qm::journal::JournalJob> last = form.jobJournal.read().lastJob;
+            const std::optional<qm::journal::JournalJob> last = window.jobJournal.read().lastJob;
             if (!last || !last->endedWhole() || last->start.sealFile != arrivalPath(arrivals, job)) {
                 fail(job, QStringLiteral("the journal does not end this job as done"));
                 return;
@@ -268,7 +268,7 @@ void BM_ShopDay(benchmark::State &state)
         state.counters["wall_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - dayStart).count();
         state.counters["job_bytes"] = double(firstJobBytes.size());
         state.counters["journal_set_aside"] = QFileInfo::exists(journalPath + QStringLiteral(".1")) ? 1 : 0;
-        state.counters["log_lines"] = form.Memo1->blockCount();
+        state.counters["log_lines"] = window.Memo1->blockCount();
 
         for (const auto &[job, footprint] : measured) {
             const std::string after = "_job" + std::to_string(job);

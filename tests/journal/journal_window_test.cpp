@@ -97,7 +97,7 @@ TEST_F(JournalWindow, AJournalThatCannotBeWrittenIsToldOnceAndTheJobsGoOn)
 // for this seal only.
 TEST_F(JournalWindow, AFailedJobIsOnTheDiskBeforeItsBoxAndOffersToGoOn)
 {
-    showForm();
+    showWindow();
     const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     attachMachine();
     machine->closeLeaderAfter(3000);
@@ -171,7 +171,7 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
          [](TQmLaserForm1 &window) { QTest::mouseClick(window.RadioButton14, Qt::LeftButton); },
          "雕刻模式 垂直雕刻 → 斜坡要刻外框"},
     };
-    showForm();
+    showWindow();
     answerResume();
     for (const Case &c : cases) {
         form.jigX[4] = 104.0;

@@ -37,26 +37,26 @@ int main(int argc, char **argv)
     qm::window::setMessageBoxHook([](qm::window::BoxKind, const QString &, const QString &text) {
         std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     });
-    TQmLaserForm1 form;
-    form.Timer1->stop();
-    form.ComboBox1->setEditText(QString::fromLocal8Bit(argv[2]));
+    TQmLaserForm1 window;
+    window.Timer1->stop();
+    window.ComboBox1->setEditText(QString::fromLocal8Bit(argv[2]));
     const QString name = QString::fromLocal8Bit(argv[3]);
     if (automatic) {
         // As an operator left it: automatic mode, stored.
-        form.RadioButton1->setChecked(true);
-        form.saveSettingsOrReport();
+        window.RadioButton1->setChecked(true);
+        window.saveSettingsOrReport();
         // The seal-design program writes the seal once the program runs.
         const QString arrival = QDir(qm::platform::mapFixedPath(qm::panel::kArrivalFolder)).filePath(name);
         if (!QFile::copy(QString::fromLocal8Bit(argv[4]), arrival))
             return 2;
-        form.Timer1Timer();  // the arrival seen
-        form.Timer1Timer();  // the same size: engraved
+        window.Timer1Timer();  // the arrival seen
+        window.Timer1Timer();  // the same size: engraved
     } else {
-        form.FormActivate();
-        for (int i = 0; i < form.thumbCount; ++i)
-            if (form.thumbFiles[i].endsWith(QLatin1Char('/') + name))
-                form.selectQueuedImage(i);
-        form.Button4Click();
+        window.FormActivate();
+        for (int i = 0; i < window.thumbCount; ++i)
+            if (window.thumbFiles[i].endsWith(QLatin1Char('/') + name))
+                window.selectQueuedImage(i);
+        window.Button4Click();
     }
     return 3;
 }

@@ -60,7 +60,7 @@ protected:
 // unplugged come between: the seal still goes on, from the row it reached.
 TEST_F(OpenJobsWindow, ASealThatFailedStaysResumableWhateverRunsAfterIt)
 {
-    showForm();
+    showWindow();
     const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     failSelectedSeal();
     const qm::journal::JournalJob failed = lastJob();
@@ -219,7 +219,7 @@ TEST_F(OpenJobsWindow, AnEngravedFileThatCannotBeDeletedIsToldAndSetAside)
 // (another encoder library) refuse 續刻, saying so.
 TEST_F(OpenJobsWindow, ResumeIsRefusedWhenTheJobsBytesDiffer)
 {
-    showForm();
+    showWindow();
     selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     failSelectedSeal();
     const QString digest = lastJob().start.jobSha256;

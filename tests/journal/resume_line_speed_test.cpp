@@ -55,7 +55,7 @@ class ResumeAtLineSpeed : public ResumeTest, public ::testing::WithParamInterfac
 TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
 {
     const Interruption &how = GetParam();
-    showForm();
+    showWindow();
     (how.gradeMode == 2 ? form.RadioButton14 : form.RadioButton12)->setChecked(true);
     const QString seal =
         selectQueued(QStringLiteral("QMLA@001.BMP"), how.gradeMode == 0 ? stripedSeal() : squaresSeal(112, 74));

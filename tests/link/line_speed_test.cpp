@@ -25,7 +25,7 @@
 
 #include "link/line_rate.h"
 #include "support/bmp_writer.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_env.h"
 #include "wire/wire_decoder.h"
 
@@ -40,9 +40,9 @@ std::vector<uint8_t> stripedSeal(int width, int height)
     return qmtest::bmpOfPixels(width, height, {.dpi = 254}, [](int x, int y) { return (x / 2 + y) % 2 == 0; });
 }
 
-QStringList logOf(const TQmLaserForm1 &form)
+QStringList logOf(const TQmLaserForm1 &window)
 {
-    return form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    return window.Memo1->toPlainText().split(QLatin1Char('\n'));
 }
 
 // Runs `step` once `ms` after the next job has started, from the event loop
@@ -52,7 +52,7 @@ void duringJob(int ms, std::function<void()> step)
     QTimer::singleShot(ms, std::move(step));
 }
 
-class LineSpeed : public qmtest::FormTest {
+class LineSpeed : public qmtest::WindowFixture {
 protected:
     LineSpeed()
     {
@@ -198,7 +198,7 @@ TEST_F(LineSpeed, AnAutomaticJobThatFailsSwitchesToManualModeAndSaysSo)
 // tab and starts nothing else.
 TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
 {
-    showForm();
+    showWindow();
     const QString seal = writeSeal(QStringLiteral("striped.bmp"), 176, 46);
     const std::vector<uint8_t> reference = referenceBytes(seal);
     const QString waiting = writeSeal(QStringLiteral("waiting.bmp"), 8, 8);
@@ -272,7 +272,7 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
 
 TEST_F(LineSpeed, ClosingDuringAJobAsksThenStopsAndCloses)
 {
-    showForm();
+    showWindow();
     const QString seal = writeSeal(QStringLiteral("striped.bmp"), 176, 46);
     atLineSpeed();
     QStringList questions;

@@ -156,7 +156,7 @@ TEST_F(MotionTest, StandbyGoesToMachineZero)
 // Without a bound encoder every operation logs one line and sends nothing.
 struct Operation {
     const char *name;
-    void (*run)(TQmLaserForm1 &form);
+    void (*run)(TQmLaserForm1 &window);
 };
 
 class UnboundEncoderTest : public LinkTest, public ::testing::WithParamInterface<Operation> {};
@@ -179,11 +179,11 @@ TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, UnboundEncoderTest,
-    ::testing::Values(Operation{"SendJob", [](TQmLaserForm1 &form) { form.sendJob(form.prepareBufferedJob()); }},
-                      Operation{"MoveHeadTo", [](TQmLaserForm1 &form) { form.moveHeadTo(1.0, 2.0); }},
-                      Operation{"ManualDot", [](TQmLaserForm1 &form) { form.Button2Click(); }},
-                      Operation{"Outline", [](TQmLaserForm1 &form) { form.Button3Click(); }},
-                      Operation{"Standby", [](TQmLaserForm1 &form) { form.BitBtn14Click(); }}),
+    ::testing::Values(Operation{"SendJob", [](TQmLaserForm1 &window) { window.sendJob(window.prepareBufferedJob()); }},
+                      Operation{"MoveHeadTo", [](TQmLaserForm1 &window) { window.moveHeadTo(1.0, 2.0); }},
+                      Operation{"ManualDot", [](TQmLaserForm1 &window) { window.Button2Click(); }},
+                      Operation{"Outline", [](TQmLaserForm1 &window) { window.Button3Click(); }},
+                      Operation{"Standby", [](TQmLaserForm1 &window) { window.BitBtn14Click(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "wire/wire_decoder.h"
 
 namespace linktest {
@@ -86,7 +86,7 @@ inline std::vector<Step> concat(std::initializer_list<std::vector<Step>> parts)
     return all;
 }
 
-class LinkTest : public qmtest::FormTest {
+class LinkTest : public qmtest::WindowFixture {
 protected:
     LinkTest()
     {

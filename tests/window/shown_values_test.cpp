@@ -1,6 +1,6 @@
 // What the operator sees matches what is used: the port in the box is the one
 // stored and opened, across a restart; the pitch field's tool tip gives the
-// pitch the test pattern uses; a prompt's title shows whole.
+// pitch the light-spot test uses; a prompt's title shows whole.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include "window/message_boxes.h"
 #include "window/main_window.h"
 #include "link/port_list.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
 #include "wire/wire_decoder.h"
@@ -38,9 +38,9 @@ protected:
 
     static std::unique_ptr<TQmLaserForm1> openWindow()
     {
-        auto form = std::make_unique<TQmLaserForm1>();
-        form->Timer1->stop();
-        return form;
+        auto window = std::make_unique<TQmLaserForm1>();
+        window->Timer1->stop();
+        return window;
     }
     static QString storeFolder() { return QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist"); }
     static QString storePath() { return storeFolder() + QStringLiteral("/QmLaser.reg"); }
@@ -57,10 +57,10 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // Typed into the box as an operator types it.
-    static void typePort(TQmLaserForm1 &form, const QString &text)
+    static void typePort(TQmLaserForm1 &window, const QString &text)
     {
-        form.ComboBox1->lineEdit()->clear();
-        QTest::keyClicks(form.ComboBox1->lineEdit(), text);
+        window.ComboBox1->lineEdit()->clear();
+        QTest::keyClicks(window.ComboBox1->lineEdit(), text);
     }
 
     qmtest::RecordedBoxes boxes;
@@ -71,30 +71,30 @@ TEST_F(ShownValuesTest, ATypedPortIsStoredByNameAndChosenAgainAtTheNextStart)
     qmtest::MachinePty machine;  // outlives the windows, which close their port on a live line
     const QString path = QString::fromStdString(machine.path());
     {
-        auto form = openWindow();
-        typePort(*form, path);
-        EXPECT_EQ(form->serialPortIndex, -1) << "no item of the list";
-        EXPECT_EQ(form->ComboBox1->toolTip(), path) << "the whole name, which the box cuts";
+        auto window = openWindow();
+        typePort(*window, path);
+        EXPECT_EQ(window->serialPortIndex, -1) << "no item of the list";
+        EXPECT_EQ(window->ComboBox1->toolTip(), path) << "the whole name, which the box cuts";
     }  // closing saves
     const QByteArray stored = readStore();
     EXPECT_TRUE(stored.contains("\"Serial Port\"=dword:ffffffff\n")) << stored.toStdString();
     EXPECT_TRUE(stored.contains("\"Serial Port Name\"=\"" + path.toUtf8() + "\"\n")) << stored.toStdString();
 
-    auto form = openWindow();
-    EXPECT_EQ(form->ComboBox1->currentText(), path);
-    EXPECT_EQ(form->ComboBox1->toolTip(), path);
-    EXPECT_EQ(form->serialPortIndex, -1);
-    form->Memo1->clear();
-    form->Button2Click();  // the manual dot opens the remembered port
-    EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')), QStringList({path, "Com Port OK."}));
+    auto window = openWindow();
+    EXPECT_EQ(window->ComboBox1->currentText(), path);
+    EXPECT_EQ(window->ComboBox1->toolTip(), path);
+    EXPECT_EQ(window->serialPortIndex, -1);
+    window->Memo1->clear();
+    window->Button2Click();  // the manual dot opens the remembered port
+    EXPECT_EQ(window->Memo1->toPlainText().split(QLatin1Char('\n')), QStringList({path, "Com Port OK."}));
     const qmwire::Decoded decoded = qmwire::decode(machine.drain());
     EXPECT_FALSE(decoded.packets.empty());
     EXPECT_TRUE(decoded.strayBytes.empty());
 
     // Choosing a fixed item again stores its index and no name.
-    form->ComboBox1->setCurrentIndex(2);
-    EXPECT_EQ(form->serialPortIndex, 2);
-    form.reset();
+    window->ComboBox1->setCurrentIndex(2);
+    EXPECT_EQ(window->serialPortIndex, 2);
+    window.reset();
     EXPECT_TRUE(readStore().contains("\"Serial Port\"=dword:00000002\n"));
     EXPECT_TRUE(readStore().contains("\"Serial Port Name\"=\"\"\n"));
     EXPECT_TRUE(boxes.empty());
@@ -106,15 +106,15 @@ TEST_F(ShownValuesTest, AListedSystemPortIsStoredByNameAndChosenAgain)
 {
     const QString adapter = QStringLiteral("/dev/ttyQmLaserTestUSB12");
     {
-        auto form = openWindow();
-        form->ComboBox1->addItem(adapter, -1);
-        form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
-        EXPECT_EQ(form->serialPortIndex, -1);
+        auto window = openWindow();
+        window->ComboBox1->addItem(adapter, -1);
+        window->ComboBox1->setCurrentIndex(window->ComboBox1->count() - 1);
+        EXPECT_EQ(window->serialPortIndex, -1);
     }
     EXPECT_TRUE(readStore().contains("\"Serial Port Name\"=\"" + adapter.toUtf8() + "\"\n"));
-    auto form = openWindow();
-    EXPECT_EQ(form->ComboBox1->currentText(), adapter) << "chosen again, though no longer listed";
-    EXPECT_EQ(form->serialPortIndex, -1);
+    auto window = openWindow();
+    EXPECT_EQ(window->ComboBox1->currentText(), adapter) << "chosen again, though no longer listed";
+    EXPECT_EQ(window->serialPortIndex, -1);
 }
 
 // An adapter that is unplugged is remembered all the same; writing to it
@@ -123,16 +123,16 @@ TEST_F(ShownValuesTest, AMissingDeviceIsRememberedAndOpensSilentlyNothing)
 {
     const QString missing = QStringLiteral("/dev/ttyQmLaserTestMissing0");
     {
-        auto form = openWindow();
-        typePort(*form, missing);
+        auto window = openWindow();
+        typePort(*window, missing);
     }
-    auto form = openWindow();
-    EXPECT_EQ(form->ComboBox1->currentText(), missing);
-    form->Memo1->clear();
-    form->Button2Click();
-    form->Button2Click();
-    EXPECT_EQ(form->portOpen, 0);
-    EXPECT_EQ(form->Memo1->toPlainText(), QString());
+    auto window = openWindow();
+    EXPECT_EQ(window->ComboBox1->currentText(), missing);
+    window->Memo1->clear();
+    window->Button2Click();
+    window->Button2Click();
+    EXPECT_EQ(window->portOpen, 0);
+    EXPECT_EQ(window->Memo1->toPlainText(), QString());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -165,10 +165,10 @@ TEST_P(StoredPort, ChoosesItsPortWithoutAChangeOfPort)
 {
     const StoredPortRow &row = GetParam();
     writeStore(row.lines);
-    auto form = openWindow();
-    EXPECT_EQ(form->ComboBox1->currentText(), QString::fromLatin1(row.shown));
-    EXPECT_EQ(form->ComboBox1->currentIndex(), row.currentIndex);
-    EXPECT_EQ(form->serialPortIndex, row.serialPortIndex) << "showing the stored port is no change of port";
+    auto window = openWindow();
+    EXPECT_EQ(window->ComboBox1->currentText(), QString::fromLatin1(row.shown));
+    EXPECT_EQ(window->ComboBox1->currentIndex(), row.currentIndex);
+    EXPECT_EQ(window->serialPortIndex, row.serialPortIndex) << "showing the stored port is no change of port";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, StoredPort, ::testing::ValuesIn(kStoredPortRows),
@@ -188,8 +188,8 @@ TEST_F(ShownValuesTest, AnOlderStoreGainsTheNameAtItsEnd)
 // ports this computer has (whatever they are here), each kept by name.
 TEST_F(ShownValuesTest, TheBoxListsTheFixedItemsThenTheSystemsPorts)
 {
-    auto form = openWindow();
-    QComboBox &box = *form->ComboBox1;
+    auto window = openWindow();
+    QComboBox &box = *window->ComboBox1;
     ASSERT_GE(box.count(), qm::link::kFixedPortItemCount);
     for (int i = 0; i < qm::link::kFixedPortItemCount; ++i) {
         EXPECT_EQ(box.itemText(i), qm::link::fixedPortItems()[i]);
@@ -203,21 +203,21 @@ TEST_F(ShownValuesTest, TheBoxListsTheFixedItemsThenTheSystemsPorts)
     }
     // The box reaches up to the manual dot button and no further.
     EXPECT_EQ(box.geometry(), QRect(478, 120, 70, 21));
-    EXPECT_LT(box.geometry().right(), form->Button2->geometry().left());
+    EXPECT_LT(box.geometry().right(), window->Button2->geometry().left());
 }
 
 TEST_F(ShownValuesTest, PitchToolTipShowsThePitchUsed)
 {
     writeStore("\"Test Pitch\"=\"0.123\"\n");
-    auto form = openWindow();
-    EXPECT_EQ(form->Edit6->text(), QStringLiteral("0.12"));
-    EXPECT_EQ(form->testPitch, 0.123);
-    EXPECT_EQ(form->Edit6->toolTip(), QStringLiteral("0.123 mm"));
+    auto window = openWindow();
+    EXPECT_EQ(window->Edit6->text(), QStringLiteral("0.12"));
+    EXPECT_EQ(window->testPitch, 0.123);
+    EXPECT_EQ(window->Edit6->toolTip(), QStringLiteral("0.123 mm"));
 
-    form->Edit6->setText(QStringLiteral("0.0125"));
-    form->Edit6Exit();
-    EXPECT_EQ(form->Edit6->text(), QStringLiteral("0.01"));
-    EXPECT_EQ(form->Edit6->toolTip(), QStringLiteral("0.0125 mm"));
+    window->Edit6->setText(QStringLiteral("0.0125"));
+    window->Edit6Exit();
+    EXPECT_EQ(window->Edit6->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(window->Edit6->toolTip(), QStringLiteral("0.0125 mm"));
 }
 
 // The seal-change prompt has a one-word text and a longer title: the box is

@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     qm::window::setMessageBoxHook([](qm::window::BoxKind, const QString &, const QString &text) {
         std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     });
-    TQmLaserForm1 form;
-    form.Timer1->stop();
-    std::printf("%s\n", form.Memo1->toPlainText().toUtf8().constData());
+    TQmLaserForm1 window;
+    window.Timer1->stop();
+    std::printf("%s\n", window.Memo1->toPlainText().toUtf8().constData());
     return 0;
 }

@@ -16,7 +16,7 @@
 
 #include "window/message_boxes.h"
 #include "window/main_window.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_env.h"
 
 namespace {
@@ -89,7 +89,7 @@ const ControlRow kControls[] = {
     {"ProgressBar1", 416, 376, 329, 26, nullptr},
 };
 
-QString captionOf(const TQmLaserForm1 &form, const QWidget *control)
+QString captionOf(const TQmLaserForm1 &window, const QWidget *control)
 {
     if (const auto *button = qobject_cast<const QAbstractButton *>(control))
         return button->text();
@@ -97,22 +97,22 @@ QString captionOf(const TQmLaserForm1 &form, const QWidget *control)
         return group->title();
     if (const auto *label = qobject_cast<const QLabel *>(control))
         return label->text();
-    const int page = form.PageControl1->indexOf(const_cast<QWidget *>(control));
-    return page >= 0 ? form.PageControl1->tabText(page) : QString();
+    const int page = window.PageControl1->indexOf(const_cast<QWidget *>(control));
+    return page >= 0 ? window.PageControl1->tabText(page) : QString();
 }
 
 TEST(WindowControls, StandAtTheirPlaces)
 {
     const qmtest::RecordedBoxes boxes;
     QDir(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist")).removeRecursively();
-    TQmLaserForm1 form;
-    form.Timer1->stop();
+    TQmLaserForm1 window;
+    window.Timer1->stop();
 
-    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
-    EXPECT_EQ(form.size(), QSize(qm::window::kClientWidth, qm::window::kClientHeight));
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("石泉松月雷射雕刻機小精靈 1.00 (2007/3/16)"));
+    EXPECT_EQ(window.size(), QSize(qm::window::kClientWidth, qm::window::kClientHeight));
     for (const ControlRow &row : kControls) {
         SCOPED_TRACE(row.name);
-        const auto *control = form.findChild<QWidget *>(QLatin1String(row.name));
+        const auto *control = window.findChild<QWidget *>(QLatin1String(row.name));
         ASSERT_NE(control, nullptr);
         if (row.x >= 0) {
             EXPECT_EQ(control->pos(), QPoint(row.x, row.y));
@@ -121,15 +121,15 @@ TEST(WindowControls, StandAtTheirPlaces)
             EXPECT_EQ(control->size(), QSize(row.width, row.height));
         }
         if (row.caption) {
-            EXPECT_EQ(captionOf(form, control), QString::fromUtf8(row.caption));
+            EXPECT_EQ(captionOf(window, control), QString::fromUtf8(row.caption));
         }
     }
     // Each page holds its own controls.
-    EXPECT_EQ(form.BitBtn1->parentWidget(), form.TabSheet1);
-    EXPECT_EQ(form.BitBtn14->parentWidget(), form.TabSheet2);
-    EXPECT_EQ(form.RadioButton3->parentWidget(), form.TabSheet3);
-    EXPECT_EQ(form.GroupBox1->parentWidget(), form.TabSheet4);
-    EXPECT_EQ(form.DoubleSpeedR->parentWidget(), form.TabSheet5);
+    EXPECT_EQ(window.BitBtn1->parentWidget(), window.TabSheet1);
+    EXPECT_EQ(window.BitBtn14->parentWidget(), window.TabSheet2);
+    EXPECT_EQ(window.RadioButton3->parentWidget(), window.TabSheet3);
+    EXPECT_EQ(window.GroupBox1->parentWidget(), window.TabSheet4);
+    EXPECT_EQ(window.DoubleSpeedR->parentWidget(), window.TabSheet5);
 }
 
 }  // namespace

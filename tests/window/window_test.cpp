@@ -30,7 +30,7 @@
 #include "window/main_window.h"
 #include "platform/settings_store.h"
 #include "panel/file_sweep.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/pty.h"
 #include "support/test_env.h"
 
@@ -60,9 +60,9 @@ protected:
     }
     static std::unique_ptr<TQmLaserForm1> openWindow()
     {
-        auto form = std::make_unique<TQmLaserForm1>();
-        form->Timer1->stop();
-        return form;
+        auto window = std::make_unique<TQmLaserForm1>();
+        window->Timer1->stop();
+        return window;
     }
     static QString storeFolder() { return QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist"); }
     static QString storePath() { return storeFolder() + QStringLiteral("/QmLaser.reg"); }
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(WindowTest, FirstRunStoresEveryDefaultAndShowsThem)
 {
-    auto form = openWindow();
+    auto window = openWindow();
 
     EXPECT_EQ(readStore(), kStoreHeader + "\"Auto Mode\"=dword:00000000\n"
                                           "\"Serial Port\"=dword:00000002\n"
@@ -121,41 +121,41 @@ TEST_F(WindowTest, FirstRunStoresEveryDefaultAndShowsThem)
                                           "\"GradeWidth\"=\"0.50\"\n"
                                           "\"Serial Port Name\"=\"\"\n\n");
 
-    EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
-    EXPECT_EQ(form->Edit2->text(), QStringLiteral("104.00"));
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("104.00"));
+    EXPECT_EQ(window->Edit2->text(), QStringLiteral("104.00"));
     const std::pair<QLineEdit *, const char *> shown[] = {
-        {form->Edit3, "100"}, {form->Edit4, "30"},  {form->Edit5, "20"},   {form->Edit6, "0.05"},
-        {form->Edit7, "0.50"}, {form->Edit8, "100"}, {form->Edit9, "50"}, {form->Edit10, "50"},
-        {form->Edit11, "50"},
+        {window->Edit3, "100"}, {window->Edit4, "30"},  {window->Edit5, "20"},   {window->Edit6, "0.05"},
+        {window->Edit7, "0.50"}, {window->Edit8, "100"}, {window->Edit9, "50"}, {window->Edit10, "50"},
+        {window->Edit11, "50"},
     };
     for (const auto &[edit, text] : shown)
         EXPECT_EQ(edit->text(), QLatin1String(text)) << edit->objectName().toStdString();
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("COM3"));
-    EXPECT_TRUE(form->RadioButton2->isChecked());
-    EXPECT_TRUE(form->RadioButton12->isChecked());
-    EXPECT_TRUE(form->Edit7->isHidden());
-    EXPECT_FALSE(form->DoubleSpeedR->isChecked());
-    EXPECT_EQ(form->positionType, 4);
+    EXPECT_EQ(window->ComboBox1->currentText(), QStringLiteral("COM3"));
+    EXPECT_TRUE(window->RadioButton2->isChecked());
+    EXPECT_TRUE(window->RadioButton12->isChecked());
+    EXPECT_TRUE(window->Edit7->isHidden());
+    EXPECT_FALSE(window->DoubleSpeedR->isChecked());
+    EXPECT_EQ(window->positionType, 4);
 
-    EXPECT_TRUE(form->Memo1->isHidden());
-    EXPECT_FALSE(form->Image1->isHidden());
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_TRUE(window->Memo1->isHidden());
+    EXPECT_FALSE(window->Image1->isHidden());
+    EXPECT_EQ(window->PageControl1->currentWidget(), window->TabSheet1);
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, StartedTimerTicksEveryThreeSeconds)
 {
-    TQmLaserForm1 form;
-    EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.Timer1->interval(), 3000);
-    form.Timer1->stop();
+    TQmLaserForm1 window;
+    EXPECT_TRUE(window.Timer1->isActive());
+    EXPECT_EQ(window.Timer1->interval(), 3000);
+    window.Timer1->stop();
 }
 
 TEST_F(WindowTest, ClosingWithoutChangesRewritesEveryValueInSaveOrder)
 {
-    auto form = openWindow();
+    auto window = openWindow();
     QFile::remove(storePath());  // so that the file shows exactly what the close writes
-    form.reset();
+    window.reset();
 
     EXPECT_EQ(readStore(), kStoreHeader + "\"Auto Mode\"=dword:00000000\n"
                                           "\"Serial Port\"=dword:00000002\n"
@@ -198,12 +198,12 @@ TEST_P(StoredSlopePowers, AreRepairedAtStartAndRewrittenAtTheNextSave)
                                   .arg(GetParam().stored255, 8, 16, QLatin1Char('0'))
                                   .toLatin1();
     writeStore(stored);
-    auto form = openWindow();
-    EXPECT_EQ(form->Edit8->text(), QStringLiteral("100"));
-    EXPECT_EQ(form->Edit9->text(), QStringLiteral("50"));
+    auto window = openWindow();
+    EXPECT_EQ(window->Edit8->text(), QStringLiteral("100"));
+    EXPECT_EQ(window->Edit9->text(), QStringLiteral("50"));
     EXPECT_TRUE(readStore().contains(stored)) << "repairs are not written at start";
 
-    form.reset();
+    window.reset();
     EXPECT_TRUE(readStore().contains("\"Power100\"=dword:00000032\n\"Power255\"=dword:00000064\n"));
 }
 
@@ -221,16 +221,16 @@ TEST_F(WindowTest, StoredTextIsReadAsItsLeadingNumber)
                "\"YPosition3\"=\"abc\"\n"
                "\"XPosition5\"=\" 7.5 mm\"\n"
                "\"Test Pitch\"=\"0.123\"\n");
-    auto form = openWindow();
-    EXPECT_DOUBLE_EQ(form->jigX[3], 123.456);
-    EXPECT_DOUBLE_EQ(form->jigY[3], 0.0);
-    EXPECT_DOUBLE_EQ(form->jigX[5], 7.5);
-    EXPECT_EQ(form->Edit1->text(), QStringLiteral("123.46"));
-    EXPECT_EQ(form->Edit2->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(form->Edit6->text(), QStringLiteral("0.12"));
-    EXPECT_DOUBLE_EQ(form->testPitch, 0.123);
+    auto window = openWindow();
+    EXPECT_DOUBLE_EQ(window->jigX[3], 123.456);
+    EXPECT_DOUBLE_EQ(window->jigY[3], 0.0);
+    EXPECT_DOUBLE_EQ(window->jigX[5], 7.5);
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("123.46"));
+    EXPECT_EQ(window->Edit2->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(window->Edit6->text(), QStringLiteral("0.12"));
+    EXPECT_DOUBLE_EQ(window->testPitch, 0.123);
 
-    form.reset();
+    window.reset();
     const QByteArray saved = readStore();
     EXPECT_TRUE(saved.contains("\"XPosition3\"=\"123.46\"\n\"YPosition3\"=\"0.00\"\n")) << saved.constData();
     EXPECT_TRUE(saved.contains("\"Test Pitch\"=\"0.12\"\n")) << saved.constData();
@@ -241,31 +241,31 @@ TEST_F(WindowTest, StoredChoicesOutsideTheirListsSelectNothingAndIndexNothing)
     writeStore("\"Serial Port\"=dword:0000002a\n"
                "\"Position Type\"=dword:ffffffff\n"
                "\"GradeMode\"=dword:00000007\n");
-    auto form = openWindow();
-    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(form->ComboBox1->currentText(), QString());
-    EXPECT_EQ(form->serialPortIndex, 42) << "kept as stored; the operator picks a port";
-    EXPECT_EQ(form->positionType, 4) << "only the nine jig points can be the reference";
-    EXPECT_EQ(form->Edit1->text(), QStringLiteral("104.00"));
-    EXPECT_TRUE(form->RadioButton7->isChecked());
-    EXPECT_DOUBLE_EQ(form->originX, 104.0 - form->sealWidth / 2);  // the seal held by its centre
-    EXPECT_DOUBLE_EQ(form->originY, 104.0 - form->sealHeight / 2);
-    EXPECT_FALSE(form->RadioButton12->isChecked() || form->RadioButton13->isChecked() ||
-                 form->RadioButton14->isChecked());
+    auto window = openWindow();
+    EXPECT_EQ(window->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(window->ComboBox1->currentText(), QString());
+    EXPECT_EQ(window->serialPortIndex, 42) << "kept as stored; the operator picks a port";
+    EXPECT_EQ(window->positionType, 4) << "only the nine jig points can be the reference";
+    EXPECT_EQ(window->Edit1->text(), QStringLiteral("104.00"));
+    EXPECT_TRUE(window->RadioButton7->isChecked());
+    EXPECT_DOUBLE_EQ(window->originX, 104.0 - window->sealWidth / 2);  // the seal held by its centre
+    EXPECT_DOUBLE_EQ(window->originY, 104.0 - window->sealHeight / 2);
+    EXPECT_FALSE(window->RadioButton12->isChecked() || window->RadioButton13->isChecked() ||
+                 window->RadioButton14->isChecked());
 
-    form.reset();
+    window.reset();
     EXPECT_TRUE(readStore().contains("\"Position Type\"=dword:00000004\n"));
 }
 
 TEST_F(WindowTest, StoredModesCheckTheirRadioButtons)
 {
     writeStore("\"Auto Mode\"=dword:00000001\n\"GradeMode\"=dword:00000002\n\"Double Speed\"=dword:00000001\n");
-    auto form = openWindow();
-    EXPECT_TRUE(form->RadioButton1->isChecked());
-    EXPECT_TRUE(form->RadioButton14->isChecked());
-    EXPECT_FALSE(form->Edit7->isHidden());
-    EXPECT_FALSE(form->Label8->isHidden());
-    EXPECT_TRUE(form->DoubleSpeedR->isChecked());
+    auto window = openWindow();
+    EXPECT_TRUE(window->RadioButton1->isChecked());
+    EXPECT_TRUE(window->RadioButton14->isChecked());
+    EXPECT_FALSE(window->Edit7->isHidden());
+    EXPECT_FALSE(window->Label8->isHidden());
+    EXPECT_TRUE(window->DoubleSpeedR->isChecked());
 }
 
 // An event filter that counts the windows shown while it is installed.
@@ -294,7 +294,7 @@ TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
         clearFolders();
         writeStore(stored);
         try {
-            TQmLaserForm1 form;
+            TQmLaserForm1 window;
             ADD_FAILURE() << "started with " << stored.constData();
         } catch (const qm::platform::SettingsError &failure) {
             EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
@@ -316,7 +316,7 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
 {
     blockStore();
     try {
-        TQmLaserForm1 form;
+        TQmLaserForm1 window;
         ADD_FAILURE() << "started without a store";
     } catch (const qm::platform::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
@@ -326,42 +326,42 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
 TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
 {
     qmtest::MachinePty machine;
-    auto form = openWindow();
-    form->ComboBox1->setEditText(QString::fromStdString(machine.path()));
-    const auto openPort = [&form] {
-        form->openPort();
-        ASSERT_EQ(form->portOpen, 1);
+    auto window = openWindow();
+    window->ComboBox1->setEditText(QString::fromStdString(machine.path()));
+    const auto openPort = [&window] {
+        window->openPort();
+        ASSERT_EQ(window->portOpen, 1);
     };
 
     // Nothing to write: the port is closed all the same.
     openPort();
-    form->settingsDirty = false;
-    form->saveSettings();
-    EXPECT_EQ(form->portOpen, 0);
+    window->settingsDirty = false;
+    window->saveSettings();
+    EXPECT_EQ(window->portOpen, 0);
 
     // A failed write stops the save: still dirty, port still open.
     openPort();
-    form->settingsDirty = true;
+    window->settingsDirty = true;
     blockStore();
     try {
-        form->saveSettings();
+        window->saveSettings();
         ADD_FAILURE() << "saved into a blocked store";
     } catch (const qm::platform::SettingsError &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
-    EXPECT_TRUE(form->settingsDirty);
-    EXPECT_EQ(form->portOpen, 1);
+    EXPECT_TRUE(window->settingsDirty);
+    EXPECT_EQ(window->portOpen, 1);
 
     // Handlers get the failure in the error box instead.
-    EXPECT_FALSE(form->saveSettingsOrReport());
+    EXPECT_FALSE(window->saveSettingsOrReport());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Failed to set data for 'Auto Mode'")));
 
     // Once the store can be written again, everything is.
     QFile::remove(storeFolder());
-    form->saveSettings();
-    EXPECT_FALSE(form->settingsDirty);
-    EXPECT_EQ(form->portOpen, 0);
+    window->saveSettings();
+    EXPECT_FALSE(window->settingsDirty);
+    EXPECT_EQ(window->portOpen, 0);
     EXPECT_EQ(readStore().count("=dword:"), 13);
     EXPECT_EQ(readStore().count("=\""), 21);
 }
@@ -377,12 +377,12 @@ TEST_F(WindowTest, StaleArrivalsAreDeletedAndTheQueueIsKept)
     }
     ASSERT_TRUE(folder.mkdir(QStringLiteral("SEAL@003.BMP")));  // not a file: left alone
 
-    auto form = openWindow();
+    auto window = openWindow();
     QStringList remaining = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     remaining.sort();
     EXPECT_EQ(remaining, QStringList({QStringLiteral("QMLA@001.BMP"), QStringLiteral("SEAL@0001.BMP"),
                                       QStringLiteral("SEAL@003.BMP"), QStringLiteral("SEAL@01.BMP")}));
-    EXPECT_FALSE(form->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除")));
+    EXPECT_FALSE(window->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除")));
 }
 
 TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
@@ -418,21 +418,21 @@ TEST_F(WindowTest, StartUpGoesOnPastArrivalsThatCannotBeDeleted)
     ASSERT_TRUE(arrival.open(QIODevice::WriteOnly));
     arrival.close();
     ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    auto form = openWindow();
+    auto window = openWindow();
     QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(form->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除 ") +
+    EXPECT_TRUE(window->Memo1->toPlainText().contains(QString::fromUtf8("無法刪除 ") +
                                                     QDir::toNativeSeparators(folder.filePath(QStringLiteral("SEAL@002.BMP")))));
 }
 
 TEST_F(WindowTest, OperationsWithoutAnEntryPointAreSkippedAndLogged)
 {
-    auto form = openWindow();
-    EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).value(0), QStringLiteral("QmParam.dll OK."));
-    EXPECT_TRUE(form->encoderReady("測試雕刻"));
+    auto window = openWindow();
+    EXPECT_EQ(window->Memo1->toPlainText().split(QLatin1Char('\n')).value(0), QStringLiteral("QmParam.dll OK."));
+    EXPECT_TRUE(window->encoderReady("測試雕刻"));
 
-    form->groupEndFn = nullptr;  // a library that lacks one name
-    EXPECT_FALSE(form->encoderReady("測試雕刻"));
-    EXPECT_EQ(form->Memo1->toPlainText().split(QLatin1Char('\n')).constLast(),
+    window->groupEndFn = nullptr;  // a library that lacks one name
+    EXPECT_FALSE(window->encoderReady("測試雕刻"));
+    EXPECT_EQ(window->Memo1->toPlainText().split(QLatin1Char('\n')).constLast(),
               QString::fromUtf8("QmParam.dll 未載入：略過測試雕刻"));
 }
 
@@ -519,16 +519,16 @@ TEST_F(WindowTest, EachPageForALook)
     const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
     if (shots.isEmpty())
         GTEST_SKIP() << "QM_SCREENSHOT_DIR names no folder";
-    const std::unique_ptr<TQmLaserForm1> form = openWindow();
-    form->show();
-    for (int page = 0; page < form->PageControl1->count(); ++page) {
-        form->PageControl1->setCurrentIndex(page);
+    const std::unique_ptr<TQmLaserForm1> window = openWindow();
+    window->show();
+    for (int page = 0; page < window->PageControl1->count(); ++page) {
+        window->PageControl1->setCurrentIndex(page);
         QApplication::processEvents();
         const QString base = shots + QStringLiteral("/page-%1").arg(page + 1);
-        ASSERT_TRUE(form->grab().save(base + QStringLiteral(".png")));
+        ASSERT_TRUE(window->grab().save(base + QStringLiteral(".png")));
         QFile description(base + QStringLiteral(".txt"));
         ASSERT_TRUE(description.open(QIODevice::WriteOnly));
-        description.write(qm::window::describeWindow(*form).toUtf8());
+        description.write(qm::window::describeWindow(*window).toUtf8());
     }
 }
 

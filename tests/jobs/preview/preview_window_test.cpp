@@ -29,7 +29,7 @@
 #include "jobs/job_encoding.h"
 #include "jobs/job_time.h"
 #include "support/bmp_writer.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_env.h"
 
 namespace {
@@ -49,7 +49,7 @@ const std::vector<std::string> kSeal = {
 };
 constexpr int kDpi = 254;  // a pixel is 0.1 mm
 
-class PreviewWindow : public qmtest::FormTest {
+class PreviewWindow : public qmtest::WindowFixture {
 protected:
     PreviewWindow()
     {
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(CarvingModes, BuilderMatchesWindow,
 TEST_F(PreviewWindow, TheSwitchShowsOneViewAtATimeAndTheLogShowsItsLines)
 {
     using View = TQmLaserForm1::PreviewView;
-    showForm();
+    showWindow();
     EXPECT_EQ(form.previewView, View::Image) << "the image is the view at start";
     EXPECT_TRUE(form.Image1->isVisible());
     EXPECT_FALSE(form.Memo1->isVisible());
@@ -227,7 +227,7 @@ TEST_F(PreviewWindow, TheSwitchShowsOneViewAtATimeAndTheLogShowsItsLines)
 
 TEST_F(PreviewWindow, TheSwitchAndTheSizeCoverNoOtherControl)
 {
-    showForm();
+    showWindow();
     form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     const QWidget *const views[] = {form.Image1, form.Memo1, form.BurnImage, form.ViewSwitch, form.JobSizeLabel};
     const QRect place = form.Image1->geometry();

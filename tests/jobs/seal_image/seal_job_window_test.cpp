@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "support/bmp_writer.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "wire/wire_decoder.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool keptAt(int x, int y)
     return x >= 0 && y >= 0 && x < kSealWidth && y < kSealHeight && kSeal[y][x] == '#';
 }
 
-class SealJobWindow : public qmtest::FormTest {
+class SealJobWindow : public qmtest::WindowFixture {
 protected:
     SealJobWindow()
     {
@@ -95,14 +95,14 @@ struct PixelStep {
     int x, y;
 };
 
-std::vector<PixelStep> pixelSteps(const std::vector<qmwire::Move> &moves, const TQmLaserForm1 &form)
+std::vector<PixelStep> pixelSteps(const std::vector<qmwire::Move> &moves, const TQmLaserForm1 &window)
 {
-    const double pitchX = form.sealWidth / form.bitmapWidth;
-    const double pitchY = form.sealHeight / form.bitmapHeight;
+    const double pitchX = window.sealWidth / window.bitmapWidth;
+    const double pitchY = window.sealHeight / window.bitmapHeight;
     std::vector<PixelStep> steps;
     for (const qmwire::Move &move : moves) {
-        steps.push_back({move.kind, static_cast<int>(std::lround((move.x / 1000.0 - form.originX) / pitchX)),
-                         static_cast<int>(std::lround((move.y / 1000.0 - form.originY) / pitchY))});
+        steps.push_back({move.kind, static_cast<int>(std::lround((move.x / 1000.0 - window.originX) / pitchX)),
+                         static_cast<int>(std::lround((move.y / 1000.0 - window.originY) / pitchY))});
     }
     return steps;
 }

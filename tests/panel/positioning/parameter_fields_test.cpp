@@ -11,11 +11,11 @@
 #include <climits>
 #include <ostream>
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
-using qmtest::FormTest;
+using qmtest::WindowFixture;
 
 struct FieldRow {
     const char *name;
@@ -33,23 +33,23 @@ void PrintTo(const FieldRow &row, std::ostream *out)
     *out << row.name;
 }
 
-double bottomValue(const TQmLaserForm1 &form) { return form.power255; }
-double ridgeValue(const TQmLaserForm1 &form) { return form.power100; }
-double lowPower(const TQmLaserForm1 &form) { return form.lowPower; }
-double highPower(const TQmLaserForm1 &form) { return form.highPower; }
-double speed(const TQmLaserForm1 &form) { return form.speed; }
-double standbyX(const TQmLaserForm1 &form) { return form.homeX; }
-double standbyY(const TQmLaserForm1 &form) { return form.homeY; }
-double testPitch(const TQmLaserForm1 &form) { return form.testPitch; }
-double referenceX(const TQmLaserForm1 &form) { return form.refX; }
-double referenceY(const TQmLaserForm1 &form) { return form.refY; }
+double bottomValue(const TQmLaserForm1 &window) { return window.power255; }
+double ridgeValue(const TQmLaserForm1 &window) { return window.power100; }
+double lowPower(const TQmLaserForm1 &window) { return window.lowPower; }
+double highPower(const TQmLaserForm1 &window) { return window.highPower; }
+double speed(const TQmLaserForm1 &window) { return window.speed; }
+double standbyX(const TQmLaserForm1 &window) { return window.homeX; }
+double standbyY(const TQmLaserForm1 &window) { return window.homeY; }
+double testPitch(const TQmLaserForm1 &window) { return window.testPitch; }
+double referenceX(const TQmLaserForm1 &window) { return window.refX; }
+double referenceY(const TQmLaserForm1 &window) { return window.refY; }
 
 // The bottom and ridge fields show only in a slope carving mode.
-void slopeMode(TQmLaserForm1 &form, int bottom, int ridge)
+void slopeMode(TQmLaserForm1 &window, int bottom, int ridge)
 {
-    form.RadioButton13->setChecked(true);
-    form.power255 = bottom;
-    form.power100 = ridge;
+    window.RadioButton13->setChecked(true);
+    window.power255 = bottom;
+    window.power100 = ridge;
 }
 
 const FieldRow kFieldRows[] = {
@@ -106,9 +106,9 @@ const FieldRow kFieldRows[] = {
     {"Edit2_InfinityIsZero", &TQmLaserForm1::Edit2, nullptr, nullptr, "-inf", referenceY, 0, nullptr},
 };
 
-class FieldTest : public FormTest, public ::testing::WithParamInterface<FieldRow> {
+class FieldTest : public WindowFixture, public ::testing::WithParamInterface<FieldRow> {
 protected:
-    void SetUp() override { showForm(); }
+    void SetUp() override { showWindow(); }
 
     void expectCommitted(const FieldRow &row, QLineEdit *edit)
     {
@@ -187,17 +187,17 @@ struct Interruption {
 };
 
 // A message box: another window becomes the active one, then closes.
-void otherWindowActive(TQmLaserForm1 &form)
+void otherWindowActive(TQmLaserForm1 &window)
 {
-    qmtest::activateAnotherWindowBriefly(form);
+    qmtest::activateAnotherWindowBriefly(window);
 }
 
 // A thumbnail's pop-up menu opens and is dismissed.
-void popUpMenu(TQmLaserForm1 &form)
+void popUpMenu(TQmLaserForm1 &window)
 {
-    form.PopupMenu1->popup(form.mapToGlobal(QPoint(40, 440)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupMenu1));
-    form.PopupMenu1->close();
+    window.PopupMenu1->popup(window.mapToGlobal(QPoint(40, 440)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.PopupMenu1));
+    window.PopupMenu1->close();
     QCoreApplication::processEvents();
 }
 

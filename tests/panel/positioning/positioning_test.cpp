@@ -11,21 +11,21 @@
 
 #include <ostream>
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
-using qmtest::FormTest;
+using qmtest::WindowFixture;
 
 constexpr int kTravel = 0;  // MoveKind Travel
 
-class PositioningTest : public FormTest {
+class PositioningTest : public WindowFixture {
 protected:
     // Jig point k at (100 + 10k, 200 + 10k); a 15 x 10 mm seal of size 5 with
     // a 1 mm border inset; standby at (50, 50); type 4 chosen.
     void SetUp() override
     {
-        showForm();
+        showWindow();
         for (int k = 0; k < 9; ++k) {
             form.jigX[k] = 100 + 10 * k;
             form.jigY[k] = 200 + 10 * k;

@@ -9,21 +9,21 @@
 
 #include <ostream>
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 namespace {
 
-using qmtest::FormTest;
+using qmtest::WindowFixture;
 
 constexpr int kTravel = 0, kCut = 1;  // MoveKind Travel, Cut
 
-class TypedReferenceTest : public FormTest {
+class TypedReferenceTest : public WindowFixture {
 protected:
     // Jig point k at (100 + k, 200 + k); a 15 x 10 mm seal of size 5 with a
     // 1 mm border inset; standby at (50, 50).
     void SetUp() override
     {
-        showForm();
+        showWindow();
         for (int k = 0; k < 9; ++k) {
             form.jigX[k] = 100 + k;
             form.jigY[k] = 200 + k;

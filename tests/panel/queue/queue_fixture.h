@@ -18,7 +18,7 @@
 
 #include "file_bytes.h"
 #include "qt_printers.h"
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 #include "support/test_env.h"
 
 namespace queuetest {
@@ -58,7 +58,7 @@ protected:
     bool made = true;
 };
 
-class QueueTest : public InputFolders, public qmtest::FormTest {
+class QueueTest : public InputFolders, public qmtest::WindowFixture {
 protected:
     QueueTest()
     {

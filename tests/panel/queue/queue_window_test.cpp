@@ -130,7 +130,7 @@ TEST_F(QueueWindow, SelectionAndDeletionActOnTheFileTheThumbnailShows)
 // row. The menu's delete still reaches the file it was opened on.
 TEST_F(QueueWindow, DeleteFromAMenuOpenDuringARefreshReachesTheFileItWasOpenedOn)
 {
-    showForm();
+    showWindow();
     queueFile("QMLA@998.BMP");
     queueFile("QMLA@999.BMP");
     form.FormActivate();
@@ -447,7 +447,7 @@ TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
 // half-typed one.
 TEST_F(AutomaticMode, PromptWhileTypingAReferencePointEngravesAtTheCalibratedPoint)
 {
-    showForm();
+    showWindow();
     form.Edit1->setFocus();
     form.Edit1->clear();
     QTest::keyClicks(form.Edit1, QStringLiteral("1"));

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         QueueTest::SetUp();
-        showForm();
+        showWindow();
         // The operator types the machine's port into the port box.
         attachMachine();
         receivedBytes();

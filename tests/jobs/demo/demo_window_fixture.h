@@ -1,14 +1,14 @@
-// The window fixture for the demo seal and test pattern jobs: the seal is
+// The window fixture for the demo seal and the light-spot test: the seal is
 // placed by its centre on a jig point of its own.
 #pragma once
 
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 namespace qmtest {
 
-class DemoFormTest : public FormTest {
+class DemoWindowFixture : public WindowFixture {
 protected:
-    DemoFormTest()
+    DemoWindowFixture()
     {
         // The fixture holds the seal's centre at (100, 100).
         form.positionType = 4;

@@ -1,4 +1,4 @@
-#include "support/form_fixture.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,7 +33,7 @@ std::vector<RecordedBox> RecordedBoxes::ofKind(qm::window::BoxKind kind) const
     return matching;
 }
 
-FormTest::FormTest()
+WindowFixture::WindowFixture()
 {
     form.Timer1->stop();
     // Tests of what a job sends do not wait for the line's real speed; the
@@ -41,14 +41,14 @@ FormTest::FormTest()
     form.linePace = kFastLinePace;
 }
 
-void FormTest::showForm()
+void WindowFixture::showWindow()
 {
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 }
 
-void FormTest::attachMachine()
+void WindowFixture::attachMachine()
 {
     machine = std::make_unique<MachinePty>();
     QLineEdit *portText = form.ComboBox1->lineEdit();
@@ -57,45 +57,45 @@ void FormTest::attachMachine()
     QTest::keyClicks(portText, QString::fromStdString(machine->path()));
 }
 
-std::vector<uint8_t> FormTest::receivedBytes()
+std::vector<uint8_t> WindowFixture::receivedBytes()
 {
     QCoreApplication::processEvents();
     return machine->drain();
 }
 
-qmwire::Decoded FormTest::receivedPackets()
+qmwire::Decoded WindowFixture::receivedPackets()
 {
     qmwire::Decoded decoded = qmwire::decode(receivedBytes());
     EXPECT_TRUE(decoded.strayBytes.empty()) << "bytes outside any packet";
     return decoded;
 }
 
-std::vector<qmwire::Move> FormTest::receivedMoves()
+std::vector<qmwire::Move> WindowFixture::receivedMoves()
 {
     return qmwire::moves(receivedPackets());
 }
 
-QStringList FormTest::logLines() const
+QStringList WindowFixture::logLines() const
 {
     return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void FormTest::clickAt(QWidget *control, Qt::MouseButton button)
+void WindowFixture::clickAt(QWidget *control, Qt::MouseButton button)
 {
     ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
     const QPoint at = control->mapTo(&form, control->rect().center());
     QTest::mouseClick(form.windowHandle(), button, {}, at);
 }
 
-void activateAnotherWindowBriefly(QWidget &form)
+void activateAnotherWindowBriefly(QWidget &window)
 {
     QWidget box;
     box.show();
     QApplication::setActiveWindow(&box);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
     box.hide();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 }  // namespace qmtest

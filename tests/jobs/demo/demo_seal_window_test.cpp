@@ -9,24 +9,24 @@
 #include <algorithm>
 
 #include "burn_map.h"
-#include "demo_form_fixture.h"
+#include "demo_window_fixture.h"
 #include "jobs/demo_seal_drawing.h"
 #include "port/machine_port.h"
 
 namespace {
 
-using qmtest::DemoFormTest;
+using DemoSealWindowTest = qmtest::DemoWindowFixture;
 
 constexpr double kFourSize = 12.12;
 
-int checkedSizeButton(const TQmLaserForm1 &form)
+int checkedSizeButton(const TQmLaserForm1 &window)
 {
-    const auto &buttons = form.sealSizeRadios;
+    const auto &buttons = window.sealSizeRadios;
     const auto checked = std::find_if(buttons.begin(), buttons.end(), [](QRadioButton *b) { return b->isChecked(); });
     return checked == buttons.end() ? -1 : int(checked - buttons.begin());
 }
 
-TEST_F(DemoFormTest, SizeTableSetsTheSealAndChecksItsButton)
+TEST_F(DemoSealWindowTest, SizeTableSetsTheSealAndChecksItsButton)
 {
     struct Row {
         int code;
@@ -53,7 +53,7 @@ TEST_F(DemoFormTest, SizeTableSetsTheSealAndChecksItsButton)
     EXPECT_EQ(form.sealSize, 7);
 }
 
-TEST_F(DemoFormTest, SizeButtonsRecomputeTheOrigin)
+TEST_F(DemoSealWindowTest, SizeButtonsRecomputeTheOrigin)
 {
     form.chooseSealSize(4);
     EXPECT_TRUE(form.Seal4->isChecked());
@@ -68,7 +68,7 @@ TEST_F(DemoFormTest, SizeButtonsRecomputeTheOrigin)
     EXPECT_NEAR(form.originY - originY, -9.09, 1e-9);
 }
 
-TEST_F(DemoFormTest, PreviewIsShownWithItsButton)
+TEST_F(DemoSealWindowTest, PreviewIsShownWithItsButton)
 {
     form.Image1->clear();
     form.Button1->hide();
@@ -90,7 +90,7 @@ TEST_F(DemoFormTest, PreviewIsShownWithItsButton)
 
 // Without the encoder library nothing can reach the machine: both jobs say
 // so instead of doing nothing silently, and leave the raster as it was.
-TEST_F(DemoFormTest, JobsWithoutTheEncoderSayWhy)
+TEST_F(DemoSealWindowTest, JobsWithoutTheEncoderSayWhy)
 {
     attachMachine();
     form.chooseSealSize(4);
@@ -112,7 +112,7 @@ TEST_F(DemoFormTest, JobsWithoutTheEncoderSayWhy)
 }
 
 // A demo job of the four-size seal, with the machine attached.
-class DemoJobTest : public DemoFormTest {
+class DemoJobTest : public qmtest::DemoWindowFixture {
 protected:
     std::vector<qmwire::Move> engrave(int gradeMode, int doubleSpeed)
     {

@@ -1,22 +1,22 @@
-// The light-spot test pattern in the window: what reaches the machine, and
-// the pitches it refuses.
+// The light-spot test in the window: what reaches the machine, and the
+// pitches it refuses.
 #include <QPushButton>
 
 #include <cmath>
 #include <limits>
 
-#include "demo_form_fixture.h"
+#include "demo_window_fixture.h"
 
 namespace {
 
-using qmtest::DemoFormTest;
+using LightSpotWindowTest = qmtest::DemoWindowFixture;
 
 int32_t micrometres(double millimetres)
 {
     return int32_t(millimetres * 1000 + 0.5);
 }
 
-TEST_F(DemoFormTest, GridOverTheFourSizeSeal)
+TEST_F(LightSpotWindowTest, GridOverTheFourSizeSeal)
 {
     attachMachine();
     form.chooseSealSize(4);
@@ -42,7 +42,7 @@ TEST_F(DemoFormTest, GridOverTheFourSizeSeal)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(DemoFormTest, PitchLargerThanTheSealGivesOnePairEachWay)
+TEST_F(LightSpotWindowTest, PitchLargerThanTheSealGivesOnePairEachWay)
 {
     attachMachine();
     form.chooseSealSize(0);
@@ -57,7 +57,7 @@ TEST_F(DemoFormTest, PitchLargerThanTheSealGivesOnePairEachWay)
     EXPECT_EQ(moves[3].y, micrometres(originY + 20.0));
 }
 
-TEST_F(DemoFormTest, UnusablePitchSendsNothingAndSaysWhy)
+TEST_F(LightSpotWindowTest, UnusablePitchSendsNothingAndSaysWhy)
 {
     attachMachine();
     form.chooseSealSize(4);

@@ -63,12 +63,12 @@ constexpr int kFastLinePace = 100'000'000;
 // A window built with the fixture, its timer stopped so that only the test
 // ticks it. The window goes before the machine, so that it closes its port
 // on a live line.
-class FormTest : public ::testing::Test {
+class WindowFixture : public ::testing::Test {
 protected:
-    FormTest();
+    WindowFixture();
 
     // Shown and active, so that the fields take and lose the focus as on a desktop.
-    void showForm();
+    void showWindow();
     // A new machine; the port box names it, typed as an operator would.
     void attachMachine();
 
@@ -95,7 +95,7 @@ protected:
 };
 
 // Another window becomes the active one for a moment, as a modal message box
-// does, then the form is active again.
-void activateAnotherWindowBriefly(QWidget &form);
+// does, then the given window is active again.
+void activateAnotherWindowBriefly(QWidget &window);
 
 }  // namespace qmtest

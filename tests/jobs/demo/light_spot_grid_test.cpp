@@ -12,7 +12,7 @@ namespace {
 using qm::jobs::SealMove;
 using qm::jobs::lightSpotGridMoves;
 
-TEST(TestPatternGrid, FourSizeSealAtTheDefaultPitch)
+TEST(LightSpotGrid, FourSizeSealAtTheDefaultPitch)
 {
     const std::vector<SealMove> moves = lightSpotGridMoves(12.12, 12.12, 0.05);
     ASSERT_EQ(moves.size(), 976u);  // two full chunks of 400 and 176 more
@@ -48,7 +48,7 @@ TEST(TestPatternGrid, FourSizeSealAtTheDefaultPitch)
     }
 }
 
-TEST(TestPatternGrid, PitchBeyondTheAreaGivesOnePairEachWay)
+TEST(LightSpotGrid, PitchBeyondTheAreaGivesOnePairEachWay)
 {
     const std::vector<SealMove> expected{
         {0, 0.0, 0.0}, {1, 11.0, 0.0}, {0, 11.0, 20.0}, {1, 0.0, 20.0},
@@ -57,7 +57,7 @@ TEST(TestPatternGrid, PitchBeyondTheAreaGivesOnePairEachWay)
     EXPECT_EQ(lightSpotGridMoves(11.0, 15.0, 20.0), expected);
 }
 
-TEST(TestPatternGrid, PositionsGrowByRepeatedAddition)
+TEST(LightSpotGrid, PositionsGrowByRepeatedAddition)
 {
     // Ten additions of 0.1 fall just short of 1.0, so a 1 mm area at 0.1 mm
     // gets a sixth pair starting at 0.9999999999999999.
@@ -70,7 +70,7 @@ TEST(TestPatternGrid, PositionsGrowByRepeatedAddition)
     EXPECT_EQ(moves[20].y, y);
 }
 
-TEST(TestPatternGrid, UsablePitches)
+TEST(LightSpotGrid, UsablePitches)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
     for (double pitch : {0.0, -0.05, -infinity, infinity, std::nan(""), 0.0005})
@@ -79,7 +79,7 @@ TEST(TestPatternGrid, UsablePitches)
         EXPECT_TRUE(qm::jobs::isUsableTestPitch(pitch)) << pitch;
 }
 
-TEST(TestPatternGrid, RefusalNamesThePitch)
+TEST(LightSpotGrid, RefusalNamesThePitch)
 {
     EXPECT_TRUE(qm::jobs::testPitchRefusal(-0.05).contains(QStringLiteral("-0.05")));
     EXPECT_TRUE(qm::jobs::testPitchRefusal(0.0).contains(QStringLiteral(" 0 mm")));
