@@ -223,6 +223,9 @@ public:
     // saveSettings for event handlers, which must not let an exception reach
     // the event loop: a failure is shown in the error box and gives false.
     bool saveSettingsOrReport();
+    // The settings and encoder a job would be built with now.
+    qm::jobs::JobSettings jobSettings() const;
+    qm::jobs::JobEncoder jobEncoder() const;
     void loadEncoderLibrary();
     void unloadEncoderLibrary();
     void removeStaleArrivals();
@@ -309,7 +312,18 @@ public:
     void RadioButton13Click();
     void RadioButton14Click();
     void DoubleSpeedRClick();
-    void Edit7Exit();
+    void Edit7Exit();  // slope.cpp
+    // demo_seal.cpp
+    void drawDemoSeal();
+    void chooseSealSize(int size);
+    void SealNClick() { chooseSealSize(0); }
+    void Seal4Click() { chooseSealSize(4); }
+    void Seal5Click() { chooseSealSize(5); }
+    void Seal6Click() { chooseSealSize(6); }
+    void Seal8Click() { chooseSealSize(8); }
+    void Seal10Click() { chooseSealSize(10); }
+    void Button1Click();
+    void Button5Click();  // light_spot.cpp
 
     // ------------------------------------------------------------------
     // resume.cpp: the job journal, and going on with a job that did not end
@@ -341,25 +355,6 @@ public:
     // log and one box, and automatic mode is switched off; the journal then
     // records that it was cut short.
     void reportJobCutShort();
-    // A seal image moved into the queue under its queue name, or the first
-    // free queue name when that is taken, so that the operator sees it and
-    // no start-up sweep takes it. Gives the queue file, or empty with `error`.
-    QString moveIntoQueue(const QString &path, const QString &queueName, QString *error);
-    // Deletes the file of a seal that was engraved whole; one that cannot be
-    // deleted is renamed out of the queue and the input patterns and the
-    // operator is told, so that it is not engraved again.
-    void removeEngravedFile(const QString &path);
-
-    void drawDemoSeal();
-    void chooseSealSize(int size);
-    void SealNClick() { chooseSealSize(0); }
-    void Seal4Click() { chooseSealSize(4); }
-    void Seal5Click() { chooseSealSize(5); }
-    void Seal6Click() { chooseSealSize(6); }
-    void Seal8Click() { chooseSealSize(8); }
-    void Seal10Click() { chooseSealSize(10); }
-    void Button1Click();
-    void Button5Click();
 
     // ------------------------------------------------------------------
     // queue.cpp: queue and automatic mode
@@ -389,6 +384,14 @@ public:
     void DEL8Click() { thumbnailDelete(7); }
     void RadioButton1Click();
     void RadioButton2Click();
+    // A seal image moved into the queue under its queue name, or the first
+    // free queue name when that is taken, so that the operator sees it and
+    // no start-up sweep takes it. Gives the queue file, or empty with `error`.
+    QString moveIntoQueue(const QString &path, const QString &queueName, QString *error);
+    // Deletes the file of a seal that was engraved whole; one that cannot be
+    // deleted is renamed out of the queue and the input patterns and the
+    // operator is told, so that it is not engraved again.
+    void removeEngravedFile(const QString &path);
 
     // ------------------------------------------------------------------
     // positioning.cpp: positioning and calibration
@@ -457,7 +460,8 @@ public:
     void Edit9Exit();
     void Edit10Exit();
     void Edit11Exit();
-    // Key-down of EditN (1-based): Enter commits the field; the key is passed on.
+    // controls.cpp: key-down of EditN (1-based): Enter commits the field; the
+    // key is passed on.
     void editKeyDown(int edit, int key);
     void editExit(int edit);  // runs EditNExit
 
@@ -480,9 +484,6 @@ public:
     void buildViewSwitch();    // from buildControls
     void connectViewSwitch();  // from connectHandlers
     void showPreviewView(PreviewView view);
-    // The settings and encoder a job would be built with now.
-    qm::jobs::JobSettings jobSettings() const;
-    qm::jobs::JobEncoder jobEncoder() const;
     // A burn preview of the job the window would send now: that of the seal
     // on offer (sealOnOffer).
     qm::jobs::PreviewRequest burnPreviewRequest() const;
@@ -494,11 +495,12 @@ public:
     void stopBurnPreviews();   // before the encoder library goes
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;  // controls.cpp
+    void closeEvent(QCloseEvent *event) override;                 // job_run.cpp
+    void changeEvent(QEvent *event) override;                     // controls.cpp
 
 private:
+    // controls.cpp
     void buildControls();
     void connectHandlers();
 };
