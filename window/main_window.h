@@ -28,6 +28,7 @@
 #include "journal/journalled_job.h"
 #include "jobs/burn_preview_build.h"
 #include "panel/arrival_watch.h"
+#include "platform/result.h"
 #include "jobs/jig_points.h"
 
 class QCheckBox;
@@ -213,14 +214,14 @@ public:
     // ------------------------------------------------------------------
     void addLog(const QString &line);
     // Reads every stored setting into the fields and controls, writing the
-    // default of each missing one. Throws qm::platform::SettingsError.
-    void loadSettings();
+    // default of each missing one; a failure of the store leaves them as
+    // they were.
+    qm::platform::Outcome loadSettings();
     // Writes every setting when settingsDirty is set, then closes the serial
-    // port. Throws qm::platform::SettingsError; a failed write leaves settingsDirty set
-    // and the port as it was.
-    void saveSettings();
-    // saveSettings for event handlers, which must not let an exception reach
-    // the event loop: a failure is shown in the error box and gives false.
+    // port. A failed write leaves settingsDirty set and the port as it was.
+    qm::platform::Outcome saveSettings();
+    // saveSettings for event handlers: a failure is shown in the error box
+    // and gives false.
     bool saveSettingsOrReport();
     void loadEncoderLibrary();
     void unloadEncoderLibrary();

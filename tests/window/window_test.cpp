@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@
 #include "window/program.h"
 #include "window/window_dump.h"
 #include "window/main_window.h"
-#include "platform/settings_store.h"
 #include "panel/file_sweep.h"
 #include "support/form_fixture.h"
 #include "support/pty.h"
@@ -296,7 +296,7 @@ TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
         try {
             TQmLaserForm1 form;
             ADD_FAILURE() << "started with " << stored.constData();
-        } catch (const qm::platform::SettingsError &failure) {
+        } catch (const std::runtime_error &failure) {
             EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
         }
 
@@ -318,7 +318,7 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
     try {
         TQmLaserForm1 form;
         ADD_FAILURE() << "started without a store";
-    } catch (const qm::platform::SettingsError &failure) {
+    } catch (const std::runtime_error &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
 }
@@ -336,19 +336,17 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
     // Nothing to write: the port is closed all the same.
     openPort();
     form->settingsDirty = false;
-    form->saveSettings();
+    EXPECT_TRUE(form->saveSettings().ok());
     EXPECT_EQ(form->portOpen, 0);
 
     // A failed write stops the save: still dirty, port still open.
     openPort();
     form->settingsDirty = true;
     blockStore();
-    try {
-        form->saveSettings();
-        ADD_FAILURE() << "saved into a blocked store";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
-    }
+    const qm::platform::Outcome saved = form->saveSettings();
+    EXPECT_FALSE(saved.ok()) << "saved into a blocked store";
+    EXPECT_TRUE(startsWith(saved.error.toStdString(), "Failed to set data for 'Auto Mode'"))
+        << saved.error.toStdString();
     EXPECT_TRUE(form->settingsDirty);
     EXPECT_EQ(form->portOpen, 1);
 
@@ -359,7 +357,7 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
 
     // Once the store can be written again, everything is.
     QFile::remove(storeFolder());
-    form->saveSettings();
+    EXPECT_TRUE(form->saveSettings().ok());
     EXPECT_FALSE(form->settingsDirty);
     EXPECT_EQ(form->portOpen, 0);
     EXPECT_EQ(readStore().count("=dword:"), 13);
