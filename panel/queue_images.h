@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "jobs/seal_bitmap.h"
+#include "platform/result.h"
 
 namespace qm::panel {
 
@@ -19,9 +20,8 @@ using SealSize = jobs::SealSize;
 // when the resolution gives no usable size (0 or below).
 std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx);
 
-// The picture of a BMP file scaled to `size`, or a null image with the
-// reader's reason.
-QImage readThumbnail(const QString &path, QSize size, QString *reason = nullptr);
+// The picture of a BMP file scaled to `size`, or the reader's reason.
+platform::Result<QImage> readThumbnail(const QString &path, QSize size);
 
 // A picture of `size` that says the file cannot be read.
 QImage unreadablePlaceholder(QSize size);

@@ -121,8 +121,8 @@ void TQmLaserForm1::removeStaleArrivals()
     if (!readJournalAtStart())
         return;
     const QStringList kept = queueArrivalsOfOpenJobs();
-    const auto removeUnlessKept = [&kept](const QString &path, QString *error) {
-        return kept.contains(path) || qm::panel::removeFile(path, error);
+    const auto removeUnlessKept = [&kept](const QString &path) {
+        return kept.contains(path) ? qm::platform::Outcome() : qm::panel::removeFile(path);
     };
     const QString folder = qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
     for (const QString &line : qm::panel::removeMatchingFiles(folder, qm::panel::kArrivalPattern, removeUnlessKept))

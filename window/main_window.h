@@ -339,8 +339,8 @@ public:
     void reportJobCutShort();
     // A seal image moved into the queue under its queue name, or the first
     // free queue name when that is taken, so that the operator sees it and
-    // no start-up sweep takes it. Gives the queue file, or empty with `error`.
-    QString moveIntoQueue(const QString &path, const QString &queueName, QString *error);
+    // no start-up sweep takes it. Gives the queue file, or why it stayed.
+    qm::platform::Result<QString> moveIntoQueue(const QString &path, const QString &queueName);
     // Deletes the file of a seal that was engraved whole; one that cannot be
     // deleted is renamed out of the queue and the input patterns and the
     // operator is told, so that it is not engraved again.

@@ -218,13 +218,12 @@ QStringList TQmLaserForm1::queueArrivalsOfOpenJobs()
         if (!contents.contains(qm::jobs::fileSha256(path)))
             continue;
         // As the next tick of manual mode would take it in.
-        QString error;
-        const QString queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name), &error);
-        if (!queued.isEmpty()) {
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(shown(queued)));
+        const qm::platform::Result<QString> queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name));
+        if (queued.ok()) {
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(shown(queued.value)));
         } else {
             keptInPlace << path;
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(shown(path), error));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(shown(path), queued.error));
         }
     }
     return keptInPlace;

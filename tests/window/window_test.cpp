@@ -391,12 +391,10 @@ TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
         QFile file(folder.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    const auto refuseOne = [](const QString &path, QString *error) {
-        if (path.endsWith(QStringLiteral("SEAL@002.BMP"))) {
-            *error = QStringLiteral("in use");
-            return false;
-        }
-        return qm::panel::removeFile(path, error);
+    const auto refuseOne = [](const QString &path) {
+        if (path.endsWith(QStringLiteral("SEAL@002.BMP")))
+            return qm::platform::Outcome{QStringLiteral("in use")};
+        return qm::panel::removeFile(path);
     };
     const QStringList log = qm::panel::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
     EXPECT_EQ(log, QStringList(QString::fromUtf8("無法刪除 %1：in use")
