@@ -8,13 +8,6 @@
 
 namespace qm::panel {
 
-std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx)
-{
-    if (dpi <= 0)
-        return std::nullopt;
-    return jobs::sealSizeAt(widthPx, heightPx, insetPx, dpi);
-}
-
 platform::Result<QImage> readThumbnail(const QString &path, QSize size)
 {
     // The content decides, not the name: a file called .BMP that holds

@@ -254,10 +254,12 @@ void TQmLaserForm1::selectQueuedImage(int index)
     const QString path = thumbFiles[index];
     const qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
     QString reason = image.error;
-    std::optional<qm::panel::SealSize> size;
+    std::optional<qm::jobs::SealSize> size;
     if (image.ok()) {
-        size = qm::panel::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
-                                     image.header.insetPx);
+        size = qm::jobs::sealSizeOf({.width = image.bits.width(),
+                                     .height = image.bits.height(),
+                                     .edgeInset = image.header.insetPx,
+                                     .dpi = image.header.dpi});
         if (!size)
             reason = qm::jobs::dpiRefusal(image.header.dpi);
     }

@@ -310,8 +310,8 @@ TEST(ArrivalWatchScan, ANameThatNoPathReachesIsReportedOnceWhileItStays)
 
 TEST(SealSize, NoSizeWithoutAPositiveResolution)
 {
-    EXPECT_FALSE(sealSizeOf(600, 400, 0, 30));
-    EXPECT_FALSE(sealSizeOf(600, 400, -600, 30));
+    EXPECT_FALSE(qm::jobs::sealSizeOf({.width = 600, .height = 400, .edgeInset = 30, .dpi = 0}));
+    EXPECT_FALSE(qm::jobs::sealSizeOf({.width = 600, .height = 400, .edgeInset = 30, .dpi = -600}));
 }
 
 }  // namespace
