@@ -32,11 +32,25 @@ struct SealSize {
     double edgeInset = 0;
 };
 
-// The size of a seal of widthPx x heightPx pixels with an edge inset of
-// insetPx, at `dpi` (above 0).
-constexpr SealSize sealSizeAt(double widthPx, double heightPx, double insetPx, int32_t dpi)
+// A seal as its image gives it: its width, height and edge inset in pixels
+// and the resolution that makes millimetres of them. Named members, so that
+// no call mixes up the inset and the resolution.
+struct SealPixels {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t edgeInset = 0;
+    int32_t dpi = 0;  // dots per inch
+};
+
+// The size of the seal in millimetres, or nothing when the resolution gives
+// no usable size (0 or below).
+constexpr std::optional<SealSize> sealSizeOf(const SealPixels &seal)
 {
-    return {pixelsToMillimetres(widthPx, dpi), pixelsToMillimetres(heightPx, dpi), pixelsToMillimetres(insetPx, dpi)};
+    if (seal.dpi <= 0)
+        return std::nullopt;
+    return SealSize{pixelsToMillimetres(double(seal.width), seal.dpi),
+                    pixelsToMillimetres(double(seal.height), seal.dpi),
+                    pixelsToMillimetres(double(seal.edgeInset), seal.dpi)};
 }
 
 // Why a resolution cannot be used: it must be above 0.

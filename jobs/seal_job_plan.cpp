@@ -75,10 +75,13 @@ SealJobPlan planSealJob(int width, int height, const SealImageHeader &header, co
     plan.rasterWidth = static_cast<int>(rasterWidth);
     plan.rasterHeight = static_cast<int>(rasterHeight);
     plan.rowStep = !plan.slope && settings.gradeMode == 0 && settings.doubleSpeed ? 2 : 1;
-    const SealSize size = sealSizeAt(plan.rasterWidth, plan.rasterHeight, double(header.insetPx) + margin, header.dpi);
-    plan.sealWidth = size.width;
-    plan.sealHeight = size.height;
-    plan.edgeInset = size.edgeInset;
+    const std::optional<SealSize> size = sealSizeOf({.width = plan.rasterWidth,
+                                                     .height = plan.rasterHeight,
+                                                     .edgeInset = header.insetPx + int64_t(margin),
+                                                     .dpi = header.dpi});
+    plan.sealWidth = size->width;
+    plan.sealHeight = size->height;
+    plan.edgeInset = size->edgeInset;
     return plan;
 }
 

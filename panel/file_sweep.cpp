@@ -7,13 +7,12 @@
 
 namespace qm::panel {
 
-bool removeFile(const QString &path, QString *error)
+platform::Outcome removeFile(const QString &path)
 {
     QFile file(path);
     if (file.remove())
-        return true;
-    *error = file.errorString();
-    return false;
+        return {};
+    return {.error = file.errorString()};
 }
 
 QStringList removeMatchingFiles(const QString &folder, const QString &pattern, const FileRemover &remove)
@@ -21,9 +20,8 @@ QStringList removeMatchingFiles(const QString &folder, const QString &pattern, c
     QStringList failures;
     for (const QString &name : findPlainFiles(folder, pattern)) {
         const QString path = QDir(folder).filePath(name);
-        QString error;
-        if (!remove(path, &error))
-            failures << QString::fromUtf8("無法刪除 %1：%2").arg(QDir::toNativeSeparators(path), error);
+        if (const platform::Outcome removed = remove(path); !removed.ok())
+            failures << QString::fromUtf8("無法刪除 %1：%2").arg(QDir::toNativeSeparators(path), removed.error);
     }
     return failures;
 }

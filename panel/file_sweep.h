@@ -7,11 +7,13 @@
 
 #include <functional>
 
+#include "platform/result.h"
+
 namespace qm::panel {
 
-// Deletes one file; on failure gives false and says why in `error`.
-using FileRemover = std::function<bool(const QString &path, QString *error)>;
-bool removeFile(const QString &path, QString *error);
+// Deletes one file, or says why it could not.
+using FileRemover = std::function<platform::Outcome(const QString &path)>;
+platform::Outcome removeFile(const QString &path);
 
 // Deletes every plain file of `folder` whose name matches the wildcard
 // `pattern` without regard to case. A file that cannot be deleted is left

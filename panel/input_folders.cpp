@@ -122,36 +122,30 @@ bool fileNameTaken(const QString &path)
     return nameTaken(info.dir(), info.fileName());
 }
 
-bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error)
+platform::Outcome moveWithoutOverwrite(const QString &from, const QString &to)
 {
-    if (fileNameTaken(to)) {
-        if (error)
-            *error = QString::fromUtf8("%1 已存在").arg(QDir::toNativeSeparators(to));
-        return false;
-    }
+    if (fileNameTaken(to))
+        return {.error = QString::fromUtf8("%1 已存在").arg(QDir::toNativeSeparators(to))};
     QFile file(from);
-    if (!file.rename(to)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-QString freeQueuePath(const QString &folder, const QString &preferredName)
-{
-    const QDir dir(folder);
-    if (!nameTaken(dir, preferredName))
-        return dir.filePath(preferredName);
-    for (int number = 999; number >= 0; --number) {
-        const QString name = queueFileName(number);
-        if (!nameTaken(dir, name))
-            return dir.filePath(name);
-    }
+    if (!file.rename(to))
+        return {.error = file.errorString()};
     return {};
 }
 
-QString setAsidePath(const QString &path)
+platform::Result<QString> freeQueuePath(const QString &folder, const QString &preferredName)
+{
+    const QDir dir(folder);
+    if (!nameTaken(dir, preferredName))
+        return {.value = dir.filePath(preferredName)};
+    for (int number = 999; number >= 0; --number) {
+        const QString name = queueFileName(number);
+        if (!nameTaken(dir, name))
+            return {.value = dir.filePath(name)};
+    }
+    return {.error = QString::fromUtf8("佇列中沒有可用的檔名")};
+}
+
+platform::Result<QString> setAsidePath(const QString &path)
 {
     const QFileInfo info(path);
     const QDir folder = info.dir();
@@ -160,9 +154,9 @@ QString setAsidePath(const QString &path)
         if (attempt > 1)
             name += QStringLiteral(".%1").arg(attempt);
         if (!nameTaken(folder, name))
-            return folder.filePath(name);
+            return {.value = folder.filePath(name)};
     }
-    return {};
+    return {.error = QString::fromUtf8("沒有可用的新檔名")};
 }
 
 }  // namespace qm::panel

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "platform/result.h"
+
 namespace qm::panel {
 
 // Fixed folders and patterns ('?' stands for any one character).
@@ -62,17 +64,17 @@ QString queueNameForArrival(const QString &arrivalName);
 bool fileNameTaken(const QString &path);
 
 // Renames or moves `from` to `to` unless a file of that name (in any case
-// spelling) already exists there. On failure `error` says why.
-bool moveWithoutOverwrite(const QString &from, const QString &to, QString *error = nullptr);
+// spelling) already exists there; else says why not.
+platform::Outcome moveWithoutOverwrite(const QString &from, const QString &to);
 
 // A free queue file in `folder`: `preferredName` when that is free, else the
-// first free queue name counting down from QMLA@999.BMP. Empty when the
+// first free queue name counting down from QMLA@999.BMP. Fails when the
 // whole queue is taken.
-QString freeQueuePath(const QString &folder, const QString &preferredName);
+platform::Result<QString> freeQueuePath(const QString &folder, const QString &preferredName);
 
 // A free name beside `path` that no input pattern matches, for a file set
 // aside: "<name>.rejected", else "<name>.rejected.2", ".rejected.3", ...
-// Empty when none is free.
-QString setAsidePath(const QString &path);
+// Fails when none is free.
+platform::Result<QString> setAsidePath(const QString &path);
 
 }  // namespace qm::panel

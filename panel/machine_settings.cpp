@@ -12,7 +12,9 @@
 namespace qm::panel {
 
 using platform::formatFixed2;
+using platform::Outcome;
 using platform::parseLeadingDouble;
+using platform::Result;
 
 namespace {
 
@@ -116,41 +118,45 @@ SettingValue defaultValue(const StoredSetting &setting)
 }
 
 // The stored value, or the default written in its place.
-SettingValue readSetting(SettingsStore &store, const StoredSetting &setting)
+Result<SettingValue> readSetting(SettingsStore &store, const StoredSetting &setting)
 {
     const QString name = QString::fromLatin1(setting.name);
     if (!store.hasValue(name)) {
-        if (setting.type == SettingType::Integer)
-            store.writeInteger(name, setting.defaultInteger);
-        else
-            store.writeString(name, QString::fromUtf8(setting.defaultText));
-        return defaultValue(setting);
+        const Outcome written = setting.type == SettingType::Integer
+                                    ? store.writeInteger(name, setting.defaultInteger)
+                                    : store.writeString(name, QString::fromUtf8(setting.defaultText));
+        if (!written.ok())
+            return {.error = written.error};
+        return {.value = defaultValue(setting)};
     }
     switch (setting.type) {
-    case SettingType::Integer:
-        return store.readInteger(name);
-    case SettingType::Real:
-        return parseLeadingDouble(store.readString(name));
+    case SettingType::Integer: {
+        const Result<int> number = store.readInteger(name);
+        return {.value = number.value, .error = number.error};
+    }
+    case SettingType::Real: {
+        const Result<QString> text = store.readString(name);
+        return {.value = parseLeadingDouble(text.value), .error = text.error};
+    }
     case SettingType::Text:
         break;
     }
-    return store.readString(name);
+    const Result<QString> text = store.readString(name);
+    return {.value = text.value, .error = text.error};
 }
 
-void writeSetting(SettingsStore &store, const StoredSetting &setting, const SettingValue &value)
+Outcome writeSetting(SettingsStore &store, const StoredSetting &setting, const SettingValue &value)
 {
     const QString name = QString::fromLatin1(setting.name);
     switch (setting.type) {
     case SettingType::Integer:
-        store.writeInteger(name, std::get<int>(value));
-        return;
+        return store.writeInteger(name, std::get<int>(value));
     case SettingType::Real:
-        store.writeString(name, formatFixed2(std::get<double>(value)));
-        return;
+        return store.writeString(name, formatFixed2(std::get<double>(value)));
     case SettingType::Text:
-        store.writeString(name, std::get<QString>(value));
-        return;
+        break;
     }
+    return store.writeString(name, std::get<QString>(value));
 }
 
 std::size_t rowOf(SettingField field, int point)
@@ -185,21 +191,28 @@ const SettingValue &MachineSettings::at(SettingField field, int point) const
     return values.at(rowOf(field, point));
 }
 
-MachineSettings readMachineSettings(SettingsStore &store)
+Result<MachineSettings> readMachineSettings(SettingsStore &store)
 {
     MachineSettings settings;
-    for (std::size_t row = 0; row < std::size(kStoredSettings); ++row)
-        settings.values[row] = readSetting(store, kStoredSettings[row]);
-    return settings;
+    for (std::size_t row = 0; row < std::size(kStoredSettings); ++row) {
+        Result<SettingValue> value = readSetting(store, kStoredSettings[row]);
+        if (!value.ok())
+            return {.error = value.error};
+        settings.values[row] = std::move(value.value);
+    }
+    return {.value = std::move(settings)};
 }
 
-void writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
+Outcome writeMachineSettings(SettingsStore &store, const MachineSettings &settings)
 {
     std::array<std::size_t, std::size(kStoredSettings)> saveOrder{};
     for (std::size_t row = 0; row < saveOrder.size(); ++row)
         saveOrder[std::size_t(kStoredSettings[row].writePosition)] = row;
-    for (std::size_t row : saveOrder)
-        writeSetting(store, kStoredSettings[row], settings.values.at(row));
+    for (std::size_t row : saveOrder) {
+        if (const Outcome written = writeSetting(store, kStoredSettings[row], settings.values.at(row)); !written.ok())
+            return written;
+    }
+    return {};
 }
 
 SlopePowers repairSlopePowers(int power255, int power100)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/jig_points.h"
+#include "platform/result.h"
 
 namespace qm::platform {
 class SettingsStore;
@@ -75,13 +76,13 @@ struct MachineSettings {
 };
 
 // Reads every setting in the stored order. A missing value is written with
-// its default at once. The values come back as stored, unrepaired. Throws
-// SettingsError.
-MachineSettings readMachineSettings(SettingsStore &store);
+// its default at once. The values come back as stored, unrepaired. Stops at
+// the first failure of the store, with the store's words.
+platform::Result<MachineSettings> readMachineSettings(SettingsStore &store);
 
-// Writes every setting in the save order. Stops at the first failure
-// (SettingsError); the values after it are not written.
-void writeMachineSettings(SettingsStore &store, const MachineSettings &settings);
+// Writes every setting in the save order. Stops at the first failure of the
+// store, with the store's words; the values after it are not written.
+platform::Outcome writeMachineSettings(SettingsStore &store, const MachineSettings &settings);
 
 // Slope powers with the bottom value at most 100 and not below the ridge
 // value; otherwise the defaults 100 and 50.

@@ -8,26 +8,16 @@
 
 namespace qm::panel {
 
-std::optional<SealSize> sealSizeOf(int widthPx, int heightPx, qint32 dpi, qint32 insetPx)
-{
-    if (dpi <= 0)
-        return std::nullopt;
-    return jobs::sealSizeAt(widthPx, heightPx, insetPx, dpi);
-}
-
-QImage readThumbnail(const QString &path, QSize size, QString *reason)
+platform::Result<QImage> readThumbnail(const QString &path, QSize size)
 {
     // The content decides, not the name: a file called .BMP that holds
     // something else counts as unreadable.
     QImageReader reader(path, "bmp");
     reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
-    if (image.isNull()) {
-        if (reason)
-            *reason = jobs::imageReaderRefusal(reader.error(), reader.errorString());
-        return {};
-    }
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        return {.error = jobs::imageReaderRefusal(reader.error(), reader.errorString())};
+    return {.value = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
 }
 
 QImage unreadablePlaceholder(QSize size)

@@ -4,8 +4,7 @@
 #include <QStringList>
 
 #include <charconv>
-
-#include "platform/settings_store.h"
+#include <optional>
 
 namespace qm::platform {
 namespace {
@@ -41,33 +40,28 @@ public:
     }
     QString rest() const { return line_.mid(pos_); }
 
-    // A quoted string at the cursor with regedit's escapes; false with
-    // `error` set when it is not one.
-    bool quoted(QString *text, QString *error)
+    // The quoted string at the cursor with regedit's escapes, or what is
+    // wrong with it.
+    Result<QString> quoted()
     {
-        if (!take(QLatin1Char('"'))) {
-            *error = QString::fromUtf8("應為加上引號的名稱或字串");
-            return false;
-        }
-        text->clear();
+        if (!take(QLatin1Char('"')))
+            return {.error = QString::fromUtf8("應為加上引號的名稱或字串")};
+        QString text;
         while (!atEnd()) {
             const QChar c = line_[pos_++];
             if (c == QLatin1Char('"'))
-                return true;
+                return {.value = text};
             if (c == QLatin1Char('\\')) {
                 const QChar escaped = peek();
-                if (escaped != QLatin1Char('\\') && escaped != QLatin1Char('"')) {
-                    *error = QString::fromUtf8("無法辨識的跳脫字元 \\%1").arg(escaped);
-                    return false;
-                }
+                if (escaped != QLatin1Char('\\') && escaped != QLatin1Char('"'))
+                    return {.error = QString::fromUtf8("無法辨識的跳脫字元 \\%1").arg(escaped)};
                 ++pos_;
-                text->append(escaped);
+                text.append(escaped);
                 continue;
             }
-            text->append(c);
+            text.append(c);
         }
-        *error = QString::fromUtf8("缺少結尾的引號");
-        return false;
+        return {.error = QString::fromUtf8("缺少結尾的引號")};
     }
 
 private:
@@ -75,71 +69,66 @@ private:
     qsizetype pos_ = 0;
 };
 
-QString decode(const QByteArray &bytes, const QString &fileName)
+Result<QString> decode(const QByteArray &bytes, const QString &fileName)
 {
     const bool utf16 = bytes.startsWith("\xFF\xFE");
     QStringDecoder decoder(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8);
     QString text = decoder.decode(utf16 ? bytes.mid(2) : bytes);
     if (decoder.hasError())
-        throw SettingsError(QString::fromUtf8("設定檔 %1：不是 %2 文字").arg(fileName, utf16 ? "UTF-16" : "UTF-8"));
+        return {.error = QString::fromUtf8("設定檔 %1：不是 %2 文字").arg(fileName, utf16 ? "UTF-16" : "UTF-8")};
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    return text;
+    return {.value = text};
 }
 
-bool parseHex32(const QString &digits, qint32 *value)
+// 1 to 8 hexadecimal digits as a dword; nothing for any other text.
+std::optional<qint32> parseHex32(const QString &digits)
 {
     if (digits.isEmpty() || digits.size() > 8)
-        return false;
+        return std::nullopt;
     const QByteArray latin = digits.toLatin1();
     const char *const end = latin.constData() + latin.size();
     quint32 data = 0;
     // Digits only: no sign, no "0x", no blanks.
     const auto [stop, status] = std::from_chars(latin.constData(), end, data, 16);
     if (status != std::errc() || stop != end)
-        return false;
-    *value = static_cast<qint32>(data);
-    return true;
+        return std::nullopt;
+    return static_cast<qint32>(data);
 }
 
-// One value line; false with `error` set when malformed.
-bool parseValueLine(const QString &line, RegValue *value, QString *error)
+// One value line, or what is wrong with it.
+Result<RegValue> parseValueLine(const QString &line)
 {
     LineReader reader(line);
-    if (reader.take(QLatin1Char('@')))
-        value->name.clear();
-    else if (!reader.quoted(&value->name, error))
-        return false;
-    reader.skipBlanks();
-    if (!reader.take(QLatin1Char('='))) {
-        *error = QString::fromUtf8("值的名稱後面應為 '='");
-        return false;
+    RegValue value;
+    if (!reader.take(QLatin1Char('@'))) {
+        const Result<QString> name = reader.quoted();
+        if (!name.ok())
+            return {.error = name.error};
+        value.name = name.value;
     }
+    reader.skipBlanks();
+    if (!reader.take(QLatin1Char('=')))
+        return {.error = QString::fromUtf8("值的名稱後面應為 '='")};
     reader.skipBlanks();
     if (reader.peek() == QLatin1Char('"')) {
-        QString text;
-        if (!reader.quoted(&text, error))
-            return false;
+        const Result<QString> text = reader.quoted();
+        if (!text.ok())
+            return {.error = text.error};
         reader.skipBlanks();
-        if (!reader.atEnd()) {
-            *error = QString::fromUtf8("字串後面有多餘的文字");
-            return false;
-        }
-        value->data = text;
-        return true;
+        if (!reader.atEnd())
+            return {.error = QString::fromUtf8("字串後面有多餘的文字")};
+        value.data = text.value;
+        return {.value = value};
     }
-    qint32 number = 0;
     if (reader.takeWord(kDwordPrefix)) {
-        if (!parseHex32(reader.rest().trimmed(), &number)) {
-            *error = QString::fromUtf8("dword 須為 1 到 8 位十六進位數字");
-            return false;
-        }
-        value->data = number;
-        return true;
+        const std::optional<qint32> number = parseHex32(reader.rest().trimmed());
+        if (!number)
+            return {.error = QString::fromUtf8("dword 須為 1 到 8 位十六進位數字")};
+        value.data = *number;
+        return {.value = value};
     }
-    *error = QString::fromUtf8("不支援的值 \"%1\"（這裡只存字串和 dword）")
-                 .arg(reader.rest());
-    return false;
+    return {.error = QString::fromUtf8("不支援的值 \"%1\"（這裡只存字串和 dword）").arg(reader.rest())};
 }
 
 QString quote(const QString &text)
@@ -152,9 +141,12 @@ QString quote(const QString &text)
 
 }  // namespace
 
-RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName)
+Result<RegValues> parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName)
 {
-    const QStringList lines = decode(bytes, fileName).split(QLatin1Char('\n'));
+    const Result<QString> text = decode(bytes, fileName);
+    if (!text.ok())
+        return {.error = text.error};
+    const QStringList lines = text.value.split(QLatin1Char('\n'));
     RegValues values;
     bool headerSeen = false;
     bool inKey = false;
@@ -162,35 +154,33 @@ RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QS
         const QString line = lines[index].trimmed();  // also drops the CR of CRLF
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        const auto fail = [&](const QString &reason) {
-            return SettingsError(
-                QString::fromUtf8("設定檔 %1 第 %2 行：%3").arg(fileName).arg(index + 1).arg(reason));
+        const auto fail = [&](const QString &reason) -> Result<RegValues> {
+            return {.error = QString::fromUtf8("設定檔 %1 第 %2 行：%3").arg(fileName).arg(index + 1).arg(reason)};
         };
         if (!headerSeen) {
             if (line != kHeader)
-                throw fail(QString::fromUtf8("應為 \"%1\"").arg(kHeader));
+                return fail(QString::fromUtf8("應為 \"%1\"").arg(kHeader));
             headerSeen = true;
             continue;
         }
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']')))
-                throw fail(QString::fromUtf8("機碼行須以 ']' 結尾"));
+                return fail(QString::fromUtf8("機碼行須以 ']' 結尾"));
             if (line.mid(1, line.size() - 2).compare(keyPath, Qt::CaseInsensitive) != 0)
-                throw fail(QString::fromUtf8("這個檔案只能有機碼 [%1]").arg(keyPath));
+                return fail(QString::fromUtf8("這個檔案只能有機碼 [%1]").arg(keyPath));
             inKey = true;
             continue;
         }
         if (!inKey)
-            throw fail(QString::fromUtf8("值出現在機碼行 [%1] 之前").arg(keyPath));
-        RegValue value;
-        QString error;
-        if (!parseValueLine(line, &value, &error))
-            throw fail(error);
-        if (findRegValue(values, value.name))
-            throw fail(QString::fromUtf8("值 \"%1\" 出現兩次").arg(value.name));
-        values.push_back(std::move(value));
+            return fail(QString::fromUtf8("值出現在機碼行 [%1] 之前").arg(keyPath));
+        Result<RegValue> value = parseValueLine(line);
+        if (!value.ok())
+            return fail(value.error);
+        if (findRegValue(values, value.value.name))
+            return fail(QString::fromUtf8("值 \"%1\" 出現兩次").arg(value.value.name));
+        values.push_back(std::move(value.value));
     }
-    return values;
+    return {.value = std::move(values)};
 }
 
 QByteArray formatRegFile(const RegValues &values, const QString &keyPath)

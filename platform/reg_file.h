@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace qm::platform {
 
 struct RegValue {
@@ -21,9 +23,8 @@ using RegValues = std::vector<RegValue>;
 // (with or without a byte-order mark) and regedit's UTF-16LE, CRLF or LF
 // line ends, blank lines, ';' comments, blanks around '=', and an empty file.
 // Any other line, another key, another value type, a value before the key
-// line or a value named twice throws SettingsError naming `fileName` and the
-// line.
-RegValues parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName);
+// line or a value named twice fails, naming `fileName` and the line.
+Result<RegValues> parseRegFile(const QByteArray &bytes, const QString &keyPath, const QString &fileName);
 
 // The export file of `values` under `keyPath`: UTF-8, LF line ends.
 QByteArray formatRegFile(const RegValues &values, const QString &keyPath);

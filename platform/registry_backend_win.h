@@ -12,30 +12,36 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 namespace qm::platform {
 
 // A failed read or write of one value: what went wrong, the value's name and
 // the system's error code (0 where the system reported none).
-class RegistryError : public std::runtime_error {
-public:
+struct RegistryError {
     enum class Kind {
         WrongType,    // the value holds the other type
         CannotRead,   // the value is missing or its data does not fit the type
         CannotWrite,  // the value could not be stored
     };
-    RegistryError(Kind kind, std::wstring valueName, LSTATUS systemError);
+    Kind kind = Kind::CannotRead;
+    std::wstring valueName;
+    LSTATUS systemError = ERROR_SUCCESS;
+};
 
-    Kind kind() const { return kind_; }
-    const std::wstring &valueName() const { return valueName_; }
-    LSTATUS systemError() const { return systemError_; }
-
-private:
-    Kind kind_;
-    std::wstring valueName_;
-    LSTATUS systemError_;
+// What a read or write of one value gives: the value read, or the failure.
+// The shape of platform/result.h, whose words need Qt.
+template <class T = void>
+struct [[nodiscard]] RegistryResult {
+    T value{};  // meaningful only when ok()
+    std::optional<RegistryError> error{};
+    bool ok() const { return !error; }
+};
+template <>
+struct [[nodiscard]] RegistryResult<void> {
+    std::optional<RegistryError> error{};
+    bool ok() const { return !error; }
 };
 
 class RegistryKey {
@@ -57,22 +63,22 @@ public:
 
     // Value names are compared without regard to case, by the registry.
     bool hasValue(const std::wstring &name) const;
-    // Throw RegistryError (WrongType or CannotRead).
-    int32_t readInteger(const std::wstring &name) const;
-    std::wstring readString(const std::wstring &name) const;
-    // Throw RegistryError (CannotWrite); a failed write changes nothing.
-    void writeInteger(const std::wstring &name, int32_t value);
-    void writeString(const std::wstring &name, const std::wstring &value);
+    // A failed read is WrongType or CannotRead.
+    RegistryResult<int32_t> readInteger(const std::wstring &name) const;
+    RegistryResult<std::wstring> readString(const std::wstring &name) const;
+    // A failed write is CannotWrite, and changes nothing.
+    RegistryResult<> writeInteger(const std::wstring &name, int32_t value);
+    RegistryResult<> writeString(const std::wstring &name, const std::wstring &value);
 
 private:
-    // The type and byte size of a stored value; throws RegistryError
-    // (CannotRead) when the key is not open or the value cannot be read.
+    // The type and byte size of a stored value; CannotRead when the key is
+    // not open or the value cannot be read.
     struct StoredValue {
         DWORD type = 0;
         DWORD size = 0;
     };
-    StoredValue describe(const std::wstring &name) const;
-    void write(const std::wstring &name, DWORD type, const void *data, DWORD size);
+    RegistryResult<StoredValue> describe(const std::wstring &name) const;
+    RegistryResult<> write(const std::wstring &name, DWORD type, const void *data, DWORD size);
 
     HKEY key_ = nullptr;
     LSTATUS openError_ = ERROR_SUCCESS;

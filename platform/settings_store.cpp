@@ -10,19 +10,19 @@ QString withDetail(const QString &message, const QString &detail)
 
 }  // namespace
 
-SettingsError SettingsError::invalidDataType(const QString &name, const QString &detail)
+QString invalidDataTypeText(const QString &name, const QString &detail)
 {
-    return SettingsError(withDetail(QStringLiteral("Invalid data type for '%1'").arg(name), detail));
+    return withDetail(QStringLiteral("Invalid data type for '%1'").arg(name), detail);
 }
 
-SettingsError SettingsError::failedToGet(const QString &name, const QString &detail)
+QString failedToGetText(const QString &name, const QString &detail)
 {
-    return SettingsError(withDetail(QStringLiteral("Failed to get data for '%1'").arg(name), detail));
+    return withDetail(QStringLiteral("Failed to get data for '%1'").arg(name), detail);
 }
 
-SettingsError SettingsError::failedToSet(const QString &name, const QString &detail)
+QString failedToSetText(const QString &name, const QString &detail)
 {
-    return SettingsError(withDetail(QStringLiteral("Failed to set data for '%1'").arg(name), detail));
+    return withDetail(QStringLiteral("Failed to set data for '%1'").arg(name), detail);
 }
 
 }  // namespace qm::platform

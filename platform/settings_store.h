@@ -12,24 +12,20 @@
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
+
+#include "platform/result.h"
 
 namespace qm::platform {
 
-// A failure of the settings store. The message names the value and, for the
+// The words of the store's failures. Each names the value and, for the
 // settings file, the file, and says what is wrong.
-class SettingsError : public std::runtime_error {
-public:
-    explicit SettingsError(const QString &message) : std::runtime_error(message.toStdString()) {}
-
-    // "Invalid data type for '<name>'": the value holds the other type.
-    static SettingsError invalidDataType(const QString &name, const QString &detail = {});
-    // "Failed to get data for '<name>'": the value is missing or its data
-    // does not fit the type.
-    static SettingsError failedToGet(const QString &name, const QString &detail = {});
-    // "Failed to set data for '<name>'": the value could not be stored.
-    static SettingsError failedToSet(const QString &name, const QString &detail = {});
-};
+// "Invalid data type for '<name>'": the value holds the other type.
+QString invalidDataTypeText(const QString &name, const QString &detail = {});
+// "Failed to get data for '<name>'": the value is missing or its data does
+// not fit the type.
+QString failedToGetText(const QString &name, const QString &detail = {});
+// "Failed to set data for '<name>'": the value could not be stored.
+QString failedToSetText(const QString &name, const QString &detail = {});
 
 class SettingsStore {
 public:
@@ -38,31 +34,36 @@ public:
 
     // Opens the store of the current user, creating it when missing. A store
     // that cannot be created opens empty and fails at its first write. A
-    // settings file that exists but cannot be read or is malformed fails here,
-    // so that it is never overwritten with defaults.
+    // settings file that exists but cannot be read or is malformed is
+    // refused: opened() says why, and every read and write of the store
+    // fails with those words, so that the file is never overwritten with
+    // defaults.
     SettingsStore();
     ~SettingsStore();
     SettingsStore(const SettingsStore &) = delete;
     SettingsStore &operator=(const SettingsStore &) = delete;
 
+    Outcome opened() const;
+
     // Value names are compared without regard to case, as the registry does.
     bool hasValue(const QString &name) const;
-    int readInteger(const QString &name) const;
-    QString readString(const QString &name) const;
+    Result<int> readInteger(const QString &name) const;
+    Result<QString> readString(const QString &name) const;
     // Each write is stored at once, unless a batch is open; a failed write
     // changes nothing.
-    void writeInteger(const QString &name, int value);
-    void writeString(const QString &name, const QString &value);
+    Outcome writeInteger(const QString &name, int value);
+    Outcome writeString(const QString &name, const QString &value);
 
     // A batch gathers the writes that follow until commitBatch() stores them
     // together: the settings file is replaced once, so that it holds all the
     // values before or all the values after, never a mixture. Reads see the
     // gathered values. A failed commit stores nothing of the batch and
-    // throws "Failed to set data for '<first value of the batch>'"; a batch
-    // still open when the store is destroyed is dropped. The registry keeps
-    // one value per call: there each write is stored at once, batch or not.
+    // fails with "Failed to set data for '<first value of the batch>'"; a
+    // batch still open when the store is destroyed is dropped. The registry
+    // keeps one value per call: there each write is stored at once, batch or
+    // not.
     void beginBatch();
-    void commitBatch();
+    Outcome commitBatch();
 
     // Where the settings live: the key on Windows, the file elsewhere.
     static QString location();

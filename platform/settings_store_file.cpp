@@ -23,47 +23,65 @@ QString settingsFilePath()
     return base + QStringLiteral("/Velquist/QmLaser.reg");
 }
 
-// Replaces the file with `bytes` as a whole; on failure says why.
-bool replaceFile(const QString &path, const QByteArray &bytes, QString *error)
+// Replaces the file with `bytes` as a whole, or says why it could not.
+Outcome replaceFile(const QString &path, const QByteArray &bytes)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QString::fromUtf8("無法建立資料夾 %1").arg(folder);
-        return false;
-    }
+    if (!QDir().mkpath(folder))
+        return {.error = QString::fromUtf8("無法建立資料夾 %1").arg(folder)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QString::fromUtf8("無法寫入 %1：%2").arg(path, file.errorString());
+        const QString reason = QString::fromUtf8("無法寫入 %1：%2").arg(path, file.errorString());
         file.cancelWriting();
-        return false;
+        return {.error = reason};
     }
-    return true;
+    return {};
+}
+
+// The file as the store reads it at its opening: its values, or why it
+// cannot be used. A file that is not there yet holds no values.
+Result<RegValues> readSettingsFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};  // created by the first write
+    if (!file.open(QIODevice::ReadOnly))
+        return {.error = QString::fromUtf8("無法讀取設定檔 %1：%2").arg(path, file.errorString())};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.error = QString::fromUtf8("無法讀取設定檔 %1：%2").arg(path, file.errorString())};
+    return parseRegFile(bytes, QLatin1String(SettingsStore::kKeyPath), path);
 }
 
 }  // namespace
 
 struct SettingsStore::Backend {
     QString path;
+    QString refusal;                     // why the file cannot be used; empty when it can
     RegValues values;                    // as the file holds them
     std::optional<RegValues> gathered;   // the values of an open batch
-    QString firstGathered;                     // the name a failed batch reports
+    QString firstGathered;               // the name a failed batch reports
 
     // What reads see: the open batch, else the file.
     const RegValues &current() const { return gathered ? *gathered : values; }
 
-    const RegValue &existing(const QString &name) const
+    Result<const RegValue *> existing(const QString &name) const
     {
+        if (!refusal.isEmpty())
+            return {.error = refusal};
         const RegValue *value = findRegValue(current(), name);
         if (!value)
-            throw SettingsError::failedToGet(name, QString::fromUtf8("%1 中沒有這個值").arg(path));
-        return *value;
+            return {.error = failedToGetText(name, QString::fromUtf8("%1 中沒有這個值").arg(path))};
+        return {.value = value};
     }
 
-    void store(const QString &name, std::variant<qint32, QString> data)
+    Outcome store(const QString &name, std::variant<qint32, QString> data)
     {
+        if (!refusal.isEmpty())
+            return {.error = refusal};
         const QString *text = std::get_if<QString>(&data);
         if (!isRegFileStorable(name) || (text && !isRegFileStorable(*text)))
-            throw SettingsError::failedToSet(name, QString::fromUtf8("%1 中無法儲存換行字元").arg(path));
+            return {.error = failedToSetText(name, QString::fromUtf8("%1 中無法儲存換行字元").arg(path))};
         RegValues updated = current();
         if (RegValue *value = findRegValue(updated, name))
             value->data = std::move(data);  // keeps its place and the stored spelling of its name
@@ -73,67 +91,73 @@ struct SettingsStore::Backend {
             if (firstGathered.isEmpty())
                 firstGathered = name;
             *gathered = std::move(updated);
-            return;
+            return {};
         }
-        save(name, std::move(updated));
+        return save(name, std::move(updated));
     }
 
     // Replaces the file with `updated`; a failure is reported under `name`
     // and leaves both the file and the values as they were.
-    void save(const QString &name, RegValues updated)
+    Outcome save(const QString &name, RegValues updated)
     {
-        QString error;
-        if (!replaceFile(path, formatRegFile(updated, QLatin1String(kKeyPath)), &error))
-            throw SettingsError::failedToSet(name, error);
+        if (const Outcome replaced = replaceFile(path, formatRegFile(updated, QLatin1String(kKeyPath)));
+            !replaced.ok())
+            return {.error = failedToSetText(name, replaced.error)};
         values = std::move(updated);
+        return {};
     }
 };
 
 SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>())
 {
     backend_->path = settingsFilePath();
-    QFile file(backend_->path);
-    if (!file.exists())
-        return;  // created by the first write
-    if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QString::fromUtf8("無法讀取設定檔 %1：%2").arg(backend_->path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw SettingsError(QString::fromUtf8("無法讀取設定檔 %1：%2").arg(backend_->path, file.errorString()));
-    backend_->values = parseRegFile(bytes, QLatin1String(kKeyPath), backend_->path);
+    Result<RegValues> read = readSettingsFile(backend_->path);
+    backend_->refusal = read.error;
+    backend_->values = std::move(read.value);
 }
 
 SettingsStore::~SettingsStore() = default;
+
+Outcome SettingsStore::opened() const
+{
+    return {.error = backend_->refusal};
+}
 
 bool SettingsStore::hasValue(const QString &name) const
 {
     return findRegValue(backend_->current(), name) != nullptr;
 }
 
-int SettingsStore::readInteger(const QString &name) const
+Result<int> SettingsStore::readInteger(const QString &name) const
 {
-    const auto *number = std::get_if<qint32>(&backend_->existing(name).data);
+    const Result<const RegValue *> value = backend_->existing(name);
+    if (!value.ok())
+        return {.error = value.error};
+    const auto *number = std::get_if<qint32>(&value.value->data);
     if (!number)
-        throw SettingsError::invalidDataType(name, QString::fromUtf8("%1 中的值是字串").arg(backend_->path));
-    return *number;
+        return {.error = invalidDataTypeText(name, QString::fromUtf8("%1 中的值是字串").arg(backend_->path))};
+    return {.value = *number};
 }
 
-QString SettingsStore::readString(const QString &name) const
+Result<QString> SettingsStore::readString(const QString &name) const
 {
-    const auto *text = std::get_if<QString>(&backend_->existing(name).data);
+    const Result<const RegValue *> value = backend_->existing(name);
+    if (!value.ok())
+        return {.error = value.error};
+    const auto *text = std::get_if<QString>(&value.value->data);
     if (!text)
-        throw SettingsError::invalidDataType(name, QString::fromUtf8("%1 中的值是 dword").arg(backend_->path));
-    return *text;
+        return {.error = invalidDataTypeText(name, QString::fromUtf8("%1 中的值是 dword").arg(backend_->path))};
+    return {.value = *text};
 }
 
-void SettingsStore::writeInteger(const QString &name, int value)
+Outcome SettingsStore::writeInteger(const QString &name, int value)
 {
-    backend_->store(name, qint32{value});
+    return backend_->store(name, qint32{value});
 }
 
-void SettingsStore::writeString(const QString &name, const QString &value)
+Outcome SettingsStore::writeString(const QString &name, const QString &value)
 {
-    backend_->store(name, value);
+    return backend_->store(name, value);
 }
 
 void SettingsStore::beginBatch()
@@ -142,15 +166,16 @@ void SettingsStore::beginBatch()
         backend_->gathered = backend_->values;
 }
 
-void SettingsStore::commitBatch()
+Outcome SettingsStore::commitBatch()
 {
     if (!backend_->gathered)
-        return;
+        return {};
     RegValues batch = std::move(*backend_->gathered);
     const QString firstName = std::exchange(backend_->firstGathered, QString());
     backend_->gathered.reset();
-    if (!firstName.isEmpty())  // a batch without writes leaves the file untouched
-        backend_->save(firstName, std::move(batch));
+    if (firstName.isEmpty())  // a batch without writes leaves the file untouched
+        return {};
+    return backend_->save(firstName, std::move(batch));
 }
 
 QString SettingsStore::location()

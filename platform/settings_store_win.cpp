@@ -13,20 +13,26 @@ std::wstring wide(const QString &text)
 }
 
 // The backend's failure as the store reports it, naming the value.
-SettingsError settingsError(const RegistryError &error)
+QString settingsErrorText(const RegistryError &error)
 {
-    const QString name = QString::fromStdWString(error.valueName());
+    const QString name = QString::fromStdWString(error.valueName);
     const QString detail =
-        error.systemError() ? QString::fromUtf8("系統錯誤 %1").arg(error.systemError()) : QString();
-    switch (error.kind()) {
+        error.systemError ? QString::fromUtf8("系統錯誤 %1").arg(error.systemError) : QString();
+    switch (error.kind) {
     case RegistryError::Kind::WrongType:
-        return SettingsError::invalidDataType(name, detail);
+        return invalidDataTypeText(name, detail);
     case RegistryError::Kind::CannotRead:
-        return SettingsError::failedToGet(name, detail);
+        return failedToGetText(name, detail);
     case RegistryError::Kind::CannotWrite:
         break;
     }
-    return SettingsError::failedToSet(name, detail);
+    return failedToSetText(name, detail);
+}
+
+// The backend's write as the store gives it.
+Outcome stored(const RegistryResult<> &written)
+{
+    return {.error = written.ok() ? QString() : settingsErrorText(*written.error)};
 }
 
 }  // namespace
@@ -39,49 +45,48 @@ SettingsStore::SettingsStore() : backend_(std::make_unique<Backend>()) {}
 
 SettingsStore::~SettingsStore() = default;
 
+// A key that cannot be opened reads as empty and fails at its first write.
+Outcome SettingsStore::opened() const
+{
+    return {};
+}
+
 // Every write has already been stored by its own call.
 void SettingsStore::beginBatch() {}
-void SettingsStore::commitBatch() {}
+Outcome SettingsStore::commitBatch()
+{
+    return {};
+}
 
 bool SettingsStore::hasValue(const QString &name) const
 {
     return backend_->key.hasValue(wide(name));
 }
 
-int SettingsStore::readInteger(const QString &name) const
+Result<int> SettingsStore::readInteger(const QString &name) const
 {
-    try {
-        return backend_->key.readInteger(wide(name));
-    } catch (const RegistryError &error) {
-        throw settingsError(error);
-    }
+    const RegistryResult<int32_t> read = backend_->key.readInteger(wide(name));
+    if (!read.ok())
+        return {.error = settingsErrorText(*read.error)};
+    return {.value = read.value};
 }
 
-QString SettingsStore::readString(const QString &name) const
+Result<QString> SettingsStore::readString(const QString &name) const
 {
-    try {
-        return QString::fromStdWString(backend_->key.readString(wide(name)));
-    } catch (const RegistryError &error) {
-        throw settingsError(error);
-    }
+    const RegistryResult<std::wstring> read = backend_->key.readString(wide(name));
+    if (!read.ok())
+        return {.error = settingsErrorText(*read.error)};
+    return {.value = QString::fromStdWString(read.value)};
 }
 
-void SettingsStore::writeInteger(const QString &name, int value)
+Outcome SettingsStore::writeInteger(const QString &name, int value)
 {
-    try {
-        backend_->key.writeInteger(wide(name), value);
-    } catch (const RegistryError &error) {
-        throw settingsError(error);
-    }
+    return stored(backend_->key.writeInteger(wide(name), value));
 }
 
-void SettingsStore::writeString(const QString &name, const QString &value)
+Outcome SettingsStore::writeString(const QString &name, const QString &value)
 {
-    try {
-        backend_->key.writeString(wide(name), wide(value));
-    } catch (const RegistryError &error) {
-        throw settingsError(error);
-    }
+    return stored(backend_->key.writeString(wide(name), wide(value)));
 }
 
 QString SettingsStore::location()

@@ -24,19 +24,15 @@ QStringList missingFolders(const QString &folder)
 
 }  // namespace
 
-bool makeSharedFolder(const QString &folder, QString *error)
+Outcome makeSharedFolder(const QString &folder)
 {
     for (const QString &each : missingFolders(folder)) {
-        if (const QString reason = makeOneSharedFolder(each); !reason.isEmpty()) {
-            *error = QString::fromUtf8("無法建立資料夾 %1：%2").arg(QDir::toNativeSeparators(each), reason);
-            return false;
-        }
+        if (const Outcome made = makeOneSharedFolder(each); !made.ok())
+            return {.error = QString::fromUtf8("無法建立資料夾 %1：%2").arg(QDir::toNativeSeparators(each), made.error)};
     }
-    if (!QFileInfo(folder).isDir()) {
-        *error = QString::fromUtf8("無法建立資料夾 %1：同名的檔案已存在").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
-    return true;
+    if (!QFileInfo(folder).isDir())
+        return {.error = QString::fromUtf8("無法建立資料夾 %1：同名的檔案已存在").arg(QDir::toNativeSeparators(folder))};
+    return {};
 }
 
 }  // namespace qm::platform

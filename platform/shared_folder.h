@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/result.h"
+
 class QFile;
 
 namespace qm::platform {
@@ -14,12 +16,12 @@ namespace qm::platform {
 // the PC's other accounts as the installer opens the one it makes: on Windows
 // to the Users group (modify rights, passed on to everything made in them
 // later); elsewhere to the group of the folder above, when that group may
-// write there. Folders that exist already are left as they are. False with
-// `error` naming the folder and the system's reason.
-bool makeSharedFolder(const QString &folder, QString *error);
-// One folder of those, its parent there: made and opened as above. Empty
-// when it was made or was there already, else the system's reason.
-QString makeOneSharedFolder(const QString &folder);
+// write there. Folders that exist already are left as they are. A failure
+// names the folder and gives the system's reason.
+Outcome makeSharedFolder(const QString &folder);
+// One folder of those, its parent there: made and opened as above. Succeeds
+// when it was made or was there already; a failure is the system's reason.
+Outcome makeOneSharedFolder(const QString &folder);
 
 // Unix: when the folder that holds `path` is group-writable, the file (or
 // folder) `path` becomes readable and writable by that folder's group and

@@ -20,11 +20,11 @@ bool isGroupWritable(const QString &folder, struct stat *about)
 
 }  // namespace
 
-QString makeOneSharedFolder(const QString &folder)
+Outcome makeOneSharedFolder(const QString &folder)
 {
     // Another account may make it at the same moment: then it is theirs.
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-        return errno == EEXIST ? QString() : qt_error_string(errno);
+        return {.error = errno == EEXIST ? QString() : qt_error_string(errno)};
     shareWithFolderGroup(folder);
     return {};
 }

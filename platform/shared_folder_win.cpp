@@ -71,7 +71,7 @@ void openToUsers(const QString &folder)
 
 }  // namespace
 
-QString makeOneSharedFolder(const QString &folder)
+Outcome makeOneSharedFolder(const QString &folder)
 {
     if (::CreateDirectoryW(nativePath(folder).c_str(), nullptr)) {
         openToUsers(folder);  // before anything is made in it
@@ -79,7 +79,7 @@ QString makeOneSharedFolder(const QString &folder)
     }
     // Made by another account at the same moment: not ours to open.
     const DWORD reason = ::GetLastError();
-    return reason == ERROR_ALREADY_EXISTS ? QString() : qt_error_string(int(reason));
+    return {.error = reason == ERROR_ALREADY_EXISTS ? QString() : qt_error_string(int(reason))};
 }
 
 void shareWithFolderGroup(const QString &) {}

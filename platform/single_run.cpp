@@ -86,8 +86,10 @@ QString SingleRun::requestPath() const
 SingleRun::Claim SingleRun::claim()
 {
     error_.clear();
-    if (!makeSharedFolder(folder_, &error_))
+    if (const Outcome made = makeSharedFolder(folder_); !made.ok()) {
+        error_ = made.error;
         return Claim::Unavailable;
+    }
     bool taken = false;
     QString reason;
     {

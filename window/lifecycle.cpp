@@ -6,9 +6,12 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <stdexcept>
 
 #include "platform/platform.h"
 #include "panel/file_sweep.h"
@@ -29,15 +32,15 @@ TQmLaserForm1::TQmLaserForm1(QWidget *parent) : QWidget(parent)
         PageControl1->setCurrentWidget(TabSheet1);
     }
     loadEncoderLibrary();
-    try {
-        loadSettings();
-        drawDemoSeal();
-        updateOrigin();
-    } catch (...) {
-        // Start-up ends here; the window is never shown.
-        unloadEncoderLibrary();
-        throw;
-    }
+    // A store that cannot be read ends start-up here, and the window is never
+    // shown. A constructor has no value to give back: its failure is thrown,
+    // with the store's words, for the program's start to show.
+    auto unloadOnFailure = qScopeGuard([this] { unloadEncoderLibrary(); });
+    if (const qm::platform::Outcome loaded = loadSettings(); !loaded.ok())
+        throw std::runtime_error(loaded.error.toStdString());
+    drawDemoSeal();
+    updateOrigin();
+    unloadOnFailure.dismiss();
     removeStaleArrivals();
     reportJobCutShort();
     Timer1->start();
@@ -118,8 +121,8 @@ void TQmLaserForm1::removeStaleArrivals()
     if (!readJournalAtStart())
         return;
     const QStringList kept = queueArrivalsOfOpenJobs();
-    const auto removeUnlessKept = [&kept](const QString &path, QString *error) {
-        return kept.contains(path) || qm::panel::removeFile(path, error);
+    const auto removeUnlessKept = [&kept](const QString &path) {
+        return kept.contains(path) ? qm::platform::Outcome() : qm::panel::removeFile(path);
     };
     const QString folder = qm::platform::mapFixedPath(qm::panel::kArrivalFolder);
     for (const QString &line : qm::panel::removeMatchingFiles(folder, qm::panel::kArrivalPattern, removeUnlessKept))

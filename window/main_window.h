@@ -29,6 +29,7 @@
 #include "journal/journalled_job.h"
 #include "jobs/burn_preview_build.h"
 #include "panel/arrival_watch.h"
+#include "platform/result.h"
 #include "jobs/jig_points.h"
 
 class QCheckBox;
@@ -214,14 +215,14 @@ public:
     // ------------------------------------------------------------------
     void addLog(const QString &line);
     // Reads every stored setting into the fields and controls, writing the
-    // default of each missing one. Throws qm::platform::SettingsError.
-    void loadSettings();
+    // default of each missing one; a failure of the store leaves them as
+    // they were.
+    qm::platform::Outcome loadSettings();
     // Writes every setting when settingsDirty is set, then closes the serial
-    // port. Throws qm::platform::SettingsError; a failed write leaves settingsDirty set
-    // and the port as it was.
-    void saveSettings();
-    // saveSettings for event handlers, which must not let an exception reach
-    // the event loop: a failure is shown in the error box and gives false.
+    // port. A failed write leaves settingsDirty set and the port as it was.
+    qm::platform::Outcome saveSettings();
+    // saveSettings for event handlers: a failure is shown in the error box
+    // and gives false.
     bool saveSettingsOrReport();
     // The settings and encoder a job would be built with now.
     qm::jobs::JobSettings jobSettings() const;
@@ -386,8 +387,8 @@ public:
     void RadioButton2Click();
     // A seal image moved into the queue under its queue name, or the first
     // free queue name when that is taken, so that the operator sees it and
-    // no start-up sweep takes it. Gives the queue file, or empty with `error`.
-    QString moveIntoQueue(const QString &path, const QString &queueName, QString *error);
+    // no start-up sweep takes it. Gives the queue file, or why it stayed.
+    qm::platform::Result<QString> moveIntoQueue(const QString &path, const QString &queueName);
     // Deletes the file of a seal that was engraved whole; one that cannot be
     // deleted is renamed out of the queue and the input patterns and the
     // operator is told, so that it is not engraved again.

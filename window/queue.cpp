@@ -40,13 +40,12 @@ QString importFolder()
 
 void showThumbnail(QLabel *thumb, const QString &path)
 {
-    QString reason;
-    const QImage picture = qm::panel::readThumbnail(path, thumb->size(), &reason);
-    if (picture.isNull()) {
+    const qm::platform::Result<QImage> picture = qm::panel::readThumbnail(path, thumb->size());
+    if (!picture.ok()) {
         thumb->setPixmap(QPixmap::fromImage(qm::panel::unreadablePlaceholder(thumb->size())));
-        thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(qm::platform::shownPath(path), reason));
+        thumb->setToolTip(QString::fromUtf8("無法讀取 %1：%2").arg(qm::platform::shownPath(path), picture.error));
     } else {
-        thumb->setPixmap(QPixmap::fromImage(picture));
+        thumb->setPixmap(QPixmap::fromImage(picture.value));
         thumb->setToolTip(qm::platform::shownPath(path));
     }
     thumb->show();
@@ -57,15 +56,16 @@ void showThumbnail(QLabel *thumb, const QString &path)
 // file that cannot be renamed stays where it is and is passed over.
 QString setArrivalAside(TQmLaserForm1 &form, const QString &path)
 {
-    const QString aside = qm::panel::setAsidePath(path);
-    QString error = QString::fromUtf8("沒有可用的新檔名");
-    if (!aside.isEmpty() && qm::panel::moveWithoutOverwrite(path, aside, &error)) {
-        form.addLog(QString::fromUtf8("印章圖檔已改名為 %1").arg(aside));
-        return QString::fromUtf8("檔案已改名為 %1").arg(qm::platform::shownPath(aside));
+    const qm::platform::Result<QString> aside = qm::panel::setAsidePath(path);
+    const qm::platform::Outcome moved =
+        aside.ok() ? qm::panel::moveWithoutOverwrite(path, aside.value) : qm::platform::Outcome{aside.error};
+    if (moved.ok()) {
+        form.addLog(QString::fromUtf8("印章圖檔已改名為 %1").arg(aside.value));
+        return QString::fromUtf8("檔案已改名為 %1").arg(qm::platform::shownPath(aside.value));
     }
     form.arrivalWatch.refuse(path);
-    form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(path, error));
-    return QString::fromUtf8("檔案無法改名（%1），留在原處").arg(error);
+    form.addLog(QString::fromUtf8("印章圖檔留在原處：%1（%2）").arg(path, moved.error));
+    return QString::fromUtf8("檔案無法改名（%1），留在原處").arg(moved.error);
 }
 
 // Sets an arrival aside and tells the operator once, with the reason.
@@ -119,10 +119,11 @@ void engraveArrival(TQmLaserForm1 &form, const Arrival &arrival)
         // queue now, where the operator sees it; one that cannot is renamed
         // out of the input patterns and the operator told.
         if (!arrival.fromImport) {
-            QString error;
-            if (form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name), &error).isEmpty())
+            const qm::platform::Result<QString> queued =
+                form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name));
+            if (!queued.ok())
                 reportArrivalSetAside(form, arrival.path,
-                                      QString::fromUtf8("雕刻未完成，無法移入佇列（%1）").arg(error));
+                                      QString::fromUtf8("雕刻未完成，無法移入佇列（%1）").arg(queued.error));
             form.FormActivate();
         }
         return;
@@ -157,9 +158,10 @@ void reportUnreachableNames(TQmLaserForm1 &form, const QStringList &names)
 // waits while that name is taken).
 void queueArrival(TQmLaserForm1 &form, const Arrival &arrival)
 {
-    QString error;
-    if (form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name), &error).isEmpty())
-        reportArrivalLeftInPlace(form, arrival, error);
+    const qm::platform::Result<QString> queued =
+        form.moveIntoQueue(arrival.path, qm::panel::queueNameForArrival(arrival.name));
+    if (!queued.ok())
+        reportArrivalLeftInPlace(form, arrival, queued.error);
     form.FormActivate();
 }
 
@@ -171,9 +173,10 @@ void importArrival(TQmLaserForm1 &form, const Arrival &arrival)
     qm::jobs::stampImportHeader(arrival.path);
     const QString target = QDir(arrivalFolder()).filePath(qm::panel::queueFileName(form.nextImportNumber));
     form.nextImportNumber = qm::panel::nextImportNumberAfter(form.nextImportNumber);
-    QString error;
-    if (!qm::panel::fileNameTaken(target) && !qm::panel::moveWithoutOverwrite(arrival.path, target, &error))
-        reportArrivalLeftInPlace(form, arrival, error);
+    if (!qm::panel::fileNameTaken(target)) {
+        if (const qm::platform::Outcome moved = qm::panel::moveWithoutOverwrite(arrival.path, target); !moved.ok())
+            reportArrivalLeftInPlace(form, arrival, moved.error);
+    }
     form.FormActivate();
 }
 
@@ -245,10 +248,12 @@ void TQmLaserForm1::selectQueuedImage(int index)
     const QString path = thumbFiles[index];
     const qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
     QString reason = image.error;
-    std::optional<qm::panel::SealSize> size;
+    std::optional<qm::jobs::SealSize> size;
     if (image.ok()) {
-        size = qm::panel::sealSizeOf(image.bits.width(), image.bits.height(), image.header.dpi,
-                                     image.header.insetPx);
+        size = qm::jobs::sealSizeOf({.width = image.bits.width(),
+                                     .height = image.bits.height(),
+                                     .edgeInset = image.header.insetPx,
+                                     .dpi = image.header.dpi});
         if (!size)
             reason = qm::jobs::dpiRefusal(image.header.dpi);
     }
@@ -299,17 +304,15 @@ void TQmLaserForm1::thumbnailDelete(int index)
     FormActivate();
 }
 
-QString TQmLaserForm1::moveIntoQueue(const QString &path, const QString &queueName, QString *error)
+qm::platform::Result<QString> TQmLaserForm1::moveIntoQueue(const QString &path, const QString &queueName)
 {
-    const QString queued = qm::panel::freeQueuePath(arrivalFolder(), queueName);
-    if (queued.isEmpty()) {
-        *error = QString::fromUtf8("佇列中沒有可用的檔名");
-        return {};
-    }
-    if (!qm::panel::moveWithoutOverwrite(path, queued, error))
-        return {};
-    if (QFileInfo(queued).fileName() != queueName)
-        addLog(QString::fromUtf8("佇列檔名 %1 已被使用，印章圖檔改放入 %2").arg(queueName, qm::platform::shownPath(queued)));
+    const qm::platform::Result<QString> queued = qm::panel::freeQueuePath(arrivalFolder(), queueName);
+    if (!queued.ok())
+        return queued;
+    if (const qm::platform::Outcome moved = qm::panel::moveWithoutOverwrite(path, queued.value); !moved.ok())
+        return {.error = moved.error};
+    if (QFileInfo(queued.value).fileName() != queueName)
+        addLog(QString::fromUtf8("佇列檔名 %1 已被使用，印章圖檔改放入 %2").arg(queueName, qm::platform::shownPath(queued.value)));
     return queued;
 }
 

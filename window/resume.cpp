@@ -197,13 +197,12 @@ QStringList TQmLaserForm1::queueArrivalsOfOpenJobs()
         if (!contents.contains(qm::jobs::fileSha256(path)))
             continue;
         // As the next tick of manual mode would take it in.
-        QString error;
-        const QString queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name), &error);
-        if (!queued.isEmpty()) {
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(qm::platform::shownPath(queued)));
+        const qm::platform::Result<QString> queued = moveIntoQueue(path, qm::panel::queueNameForArrival(name));
+        if (queued.ok()) {
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列：%1").arg(qm::platform::shownPath(queued.value)));
         } else {
             keptInPlace << path;
-            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(qm::platform::shownPath(path), error));
+            addLog(QString::fromUtf8("未完成雕刻的印章圖檔留在原處：%1（%2）").arg(qm::platform::shownPath(path), queued.error));
         }
     }
     return keptInPlace;

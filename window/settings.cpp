@@ -81,12 +81,18 @@ void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
 
 }  // namespace
 
-void TQmLaserForm1::loadSettings()
+qm::platform::Outcome TQmLaserForm1::loadSettings()
 {
     qm::platform::SettingsStore store;
+    if (qm::platform::Outcome opened = store.opened(); !opened.ok())
+        return opened;
     store.beginBatch();  // the defaults of missing values are stored together
-    const qm::panel::MachineSettings stored = qm::panel::readMachineSettings(store);
-    store.commitBatch();
+    const qm::platform::Result<qm::panel::MachineSettings> read = qm::panel::readMachineSettings(store);
+    if (!read.ok())
+        return {.error = read.error};
+    if (qm::platform::Outcome committed = store.commitBatch(); !committed.ok())
+        return committed;
+    const qm::panel::MachineSettings &stored = read.value;
 
     const auto table = qm::panel::storedSettings();
     for (std::size_t row = 0; row < table.size(); ++row) {
@@ -130,29 +136,33 @@ void TQmLaserForm1::loadSettings()
         for (QWidget *slopeField : std::initializer_list<QWidget *>{Label8, Edit7, Edit8, Edit9})
             slopeField->setVisible(gradeMode != 0);
     }
+    return {};
 }
 
-void TQmLaserForm1::saveSettings()
+qm::platform::Outcome TQmLaserForm1::saveSettings()
 {
     if (settingsDirty) {
         qm::platform::SettingsStore store;
+        qm::platform::Outcome saved = store.opened();
         store.beginBatch();  // the file holds the old settings or the new, never a mixture
-        qm::panel::writeMachineSettings(store, storedSettingsOf(*this));
-        store.commitBatch();
+        if (saved.ok())
+            saved = qm::panel::writeMachineSettings(store, storedSettingsOf(*this));
+        if (saved.ok())
+            saved = store.commitBatch();
+        if (!saved.ok())
+            return saved;
         settingsDirty = false;
     }
     closePort();
+    return {};
 }
 
 bool TQmLaserForm1::saveSettingsOrReport()
 {
-    try {
-        saveSettings();
-        return true;
-    } catch (const std::exception &failure) {
-        qm::window::showError(this, QString::fromUtf8(failure.what()));
-        return false;
-    }
+    const qm::platform::Outcome saved = saveSettings();
+    if (!saved.ok())
+        qm::window::showError(this, saved.error);
+    return saved.ok();
 }
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const

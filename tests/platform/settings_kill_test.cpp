@@ -31,8 +31,8 @@ QByteArray saved(const qm::panel::MachineSettings &settings)
 {
     qm::platform::SettingsStore store;
     store.beginBatch();
-    qm::panel::writeMachineSettings(store, settings);
-    store.commitBatch();
+    EXPECT_TRUE(qm::panel::writeMachineSettings(store, settings).ok());
+    EXPECT_TRUE(store.commitBatch().ok());
     return storedBytes();
 }
 

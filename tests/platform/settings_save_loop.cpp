@@ -14,8 +14,13 @@ int main()
     for (unsigned long round = 0;; ++round) {
         qm::platform::SettingsStore store;
         store.beginBatch();
-        qm::panel::writeMachineSettings(store, sets[round % 2]);
-        store.commitBatch();
+        qm::platform::Outcome saved = qm::panel::writeMachineSettings(store, sets[round % 2]);
+        if (saved.ok())
+            saved = store.commitBatch();
+        if (!saved.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(saved.error));
+            return 1;
+        }
         if (round == 0) {
             std::puts("saving");
             std::fflush(stdout);

@@ -20,9 +20,10 @@ namespace {
 const QString kKey = QLatin1String(qm::platform::SettingsStore::kKeyPath);
 const QByteArray kHeader = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Velquist\\QmLaser]\n";
 
-std::string messageOf(const std::exception &failure)
+template <class Result>
+std::string messageOf(const Result &result)
 {
-    return failure.what();
+    return result.error.toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -38,13 +39,10 @@ class MalformedRegFile : public ::testing::TestWithParam<MalformedFile> {};
 
 TEST_P(MalformedRegFile, IsRefusedNamingFileAndLine)
 {
-    try {
-        qm::platform::parseRegFile(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
-        FAIL() << "accepted";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_NE(messageOf(failure).find("/x/QmLaser.reg"), std::string::npos) << failure.what();
-        EXPECT_NE(messageOf(failure).find(GetParam().expected), std::string::npos) << failure.what();
-    }
+    const auto parsed = qm::platform::parseRegFile(GetParam().text, kKey, QStringLiteral("/x/QmLaser.reg"));
+    ASSERT_FALSE(parsed.ok()) << "accepted";
+    EXPECT_NE(messageOf(parsed).find("/x/QmLaser.reg"), std::string::npos) << messageOf(parsed);
+    EXPECT_NE(messageOf(parsed).find(GetParam().expected), std::string::npos) << messageOf(parsed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,7 +78,7 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
         "\"XPosition0\"=\"100.00\"\r\n\r\n");
     QByteArray utf16("\xFF\xFE");
     utf16.append(reinterpret_cast<const char *>(exported.utf16()), exported.size() * 2);
-    const qm::platform::RegValues fromRegedit = qm::platform::parseRegFile(utf16, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues fromRegedit = qm::platform::parseRegFile(utf16, kKey, QStringLiteral("f")).value;
     ASSERT_EQ(fromRegedit.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromRegedit[0].data), 100);
     EXPECT_EQ(std::get<QString>(fromRegedit[1].data), QStringLiteral("100.00"));
@@ -90,12 +88,13 @@ TEST(RegFile, ReadsWhatRegeditWritesAndWhatHandsEdit)
                                   "[hkey_current_user\\software\\velquist\\qmlaser]\n"
                                   "  \"Speed\" = DWORD:FFFFFFFF  \n"
                                   "@=\"default\"\n";
-    const qm::platform::RegValues fromHand = qm::platform::parseRegFile(handEdited, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues fromHand = qm::platform::parseRegFile(handEdited, kKey, QStringLiteral("f")).value;
     ASSERT_EQ(fromHand.size(), 2u);
     EXPECT_EQ(std::get<qint32>(fromHand[0].data), -1);
     EXPECT_EQ(fromHand[1].name, QString());
 
-    EXPECT_TRUE(qm::platform::parseRegFile(QByteArray(" \n\n"), kKey, QStringLiteral("f")).empty());
+    const auto blank = qm::platform::parseRegFile(QByteArray(" \n\n"), kKey, QStringLiteral("f"));
+    EXPECT_TRUE(blank.ok() && blank.value.empty()) << messageOf(blank);
 }
 
 TEST(RegFile, WritesTheExportFormatAndReadsItBack)
@@ -111,7 +110,7 @@ TEST(RegFile, WritesTheExportFormatAndReadsItBack)
                               "\"Position Type\"=dword:fffffffe\n"
                               "\"Say \\\"hi\\\"\"=\"C:\\\\STELLMAR\\\\ \\\"x\\\"\"\n"
                               "@=\"" + QString::fromUtf8("石泉").toUtf8() + "\"\n\n");
-    const qm::platform::RegValues back = qm::platform::parseRegFile(text, kKey, QStringLiteral("f"));
+    const qm::platform::RegValues back = qm::platform::parseRegFile(text, kKey, QStringLiteral("f")).value;
     ASSERT_EQ(back.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(back[i].name, values[i].name);
@@ -156,28 +155,22 @@ TEST_F(SettingsStoreFile, KeepsTypesApartAsTheRegistryDoes)
     {
         qm::platform::SettingsStore store;
         EXPECT_FALSE(store.hasValue(QStringLiteral("Speed")));
-        store.writeInteger(QStringLiteral("Speed"), -5);
-        store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
-        store.writeInteger(QStringLiteral("SPEED"), 7);  // same value, stored spelling kept
+        EXPECT_TRUE(store.writeInteger(QStringLiteral("Speed"), -5).ok());
+        EXPECT_TRUE(store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00")).ok());
+        EXPECT_TRUE(store.writeInteger(QStringLiteral("SPEED"), 7).ok());  // same value, stored spelling kept
     }
     EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
 
     qm::platform::SettingsStore store;
     EXPECT_TRUE(store.hasValue(QStringLiteral("speed")));
-    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
-    EXPECT_EQ(store.readString(QStringLiteral("XPosition0")), QStringLiteral("100.00"));
-    try {
-        store.readString(QStringLiteral("Speed"));
-        FAIL() << "a dword read as a string";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'Speed'", 0), 0u) << failure.what();
-    }
-    try {
-        store.readInteger(QStringLiteral("XPosition0"));
-        FAIL() << "a string read as a dword";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("Invalid data type for 'XPosition0'", 0), 0u) << failure.what();
-    }
+    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")).value, 7);
+    EXPECT_EQ(store.readString(QStringLiteral("XPosition0")).value, QStringLiteral("100.00"));
+    const auto dwordAsString = store.readString(QStringLiteral("Speed"));
+    ASSERT_FALSE(dwordAsString.ok()) << "a dword read as a string";
+    EXPECT_EQ(messageOf(dwordAsString).rfind("Invalid data type for 'Speed'", 0), 0u) << messageOf(dwordAsString);
+    const auto stringAsDword = store.readInteger(QStringLiteral("XPosition0"));
+    ASSERT_FALSE(stringAsDword.ok()) << "a string read as a dword";
+    EXPECT_EQ(messageOf(stringAsDword).rfind("Invalid data type for 'XPosition0'", 0), 0u) << messageOf(stringAsDword);
 }
 
 TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
@@ -188,13 +181,10 @@ TEST_F(SettingsStoreFile, AFailedWriteNamesTheValueAndChangesNothing)
     blocker.close();
 
     qm::platform::SettingsStore store;
-    try {
-        store.writeInteger(QStringLiteral("Auto Mode"), 0);
-        FAIL() << "write into an impossible folder succeeded";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
-        EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
-    }
+    const qm::platform::Outcome written = store.writeInteger(QStringLiteral("Auto Mode"), 0);
+    ASSERT_FALSE(written.ok()) << "write into an impossible folder succeeded";
+    EXPECT_EQ(messageOf(written).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << messageOf(written);
+    EXPECT_NE(messageOf(written).find(folder().toStdString()), std::string::npos) << messageOf(written);
     EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
 }
 
@@ -202,30 +192,30 @@ TEST_F(SettingsStoreFile, ABatchIsStoredWholeAtItsCommit)
 {
     {
         qm::platform::SettingsStore store;
-        store.writeInteger(QStringLiteral("Speed"), 100);
+        ASSERT_TRUE(store.writeInteger(QStringLiteral("Speed"), 100).ok());
     }
     const QByteArray before = readFile();
 
     qm::platform::SettingsStore store;
     store.beginBatch();
-    store.writeInteger(QStringLiteral("Speed"), 7);
-    store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00"));
+    EXPECT_TRUE(store.writeInteger(QStringLiteral("Speed"), 7).ok());
+    EXPECT_TRUE(store.writeString(QStringLiteral("XPosition0"), QStringLiteral("100.00")).ok());
     EXPECT_EQ(readFile(), before) << "a gathered write reached the file";
-    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")), 7);
+    EXPECT_EQ(store.readInteger(QStringLiteral("Speed")).value, 7);
     EXPECT_TRUE(store.hasValue(QStringLiteral("XPosition0")));
-    store.commitBatch();
+    EXPECT_TRUE(store.commitBatch().ok());
     EXPECT_EQ(readFile(), kHeader + "\"Speed\"=dword:00000007\n\"XPosition0\"=\"100.00\"\n\n");
 
     // After the commit each write is stored at once again; a batch left open
     // is dropped with the store.
-    store.writeInteger(QStringLiteral("Speed"), 8);
-    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_TRUE(store.writeInteger(QStringLiteral("Speed"), 8).ok());
+    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")).value, 8);
     {
         qm::platform::SettingsStore abandoned;
         abandoned.beginBatch();
-        abandoned.writeInteger(QStringLiteral("Speed"), 9);
+        EXPECT_TRUE(abandoned.writeInteger(QStringLiteral("Speed"), 9).ok());
     }
-    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")), 8);
+    EXPECT_EQ(qm::platform::SettingsStore().readInteger(QStringLiteral("Speed")).value, 8);
 }
 
 TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
@@ -236,14 +226,11 @@ TEST_F(SettingsStoreFile, AFailedBatchNamesItsFirstValueAndStoresNothing)
 
     qm::platform::SettingsStore store;
     store.beginBatch();
-    qm::panel::writeMachineSettings(store, qm::panel::MachineSettings{});
-    try {
-        store.commitBatch();
-        FAIL() << "a batch into an impossible folder was stored";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << failure.what();
-        EXPECT_NE(messageOf(failure).find(folder().toStdString()), std::string::npos) << failure.what();
-    }
+    EXPECT_TRUE(qm::panel::writeMachineSettings(store, qm::panel::MachineSettings{}).ok());
+    const qm::platform::Outcome committed = store.commitBatch();
+    ASSERT_FALSE(committed.ok()) << "a batch into an impossible folder was stored";
+    EXPECT_EQ(messageOf(committed).rfind("Failed to set data for 'Auto Mode'", 0), 0u) << messageOf(committed);
+    EXPECT_NE(messageOf(committed).find(folder().toStdString()), std::string::npos) << messageOf(committed);
     EXPECT_FALSE(store.hasValue(QStringLiteral("Auto Mode")));
     EXPECT_FALSE(store.hasValue(QStringLiteral("GradeWidth")));
 }
@@ -252,7 +239,9 @@ TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
 {
     {
         qm::platform::SettingsStore empty;
-        EXPECT_EQ(qm::panel::readMachineSettings(empty), qm::panel::MachineSettings{});
+        const auto read = qm::panel::readMachineSettings(empty);
+        EXPECT_TRUE(read.ok()) << messageOf(read);
+        EXPECT_EQ(read.value, qm::panel::MachineSettings{});
     }
     QFile::remove(path());
 
@@ -260,14 +249,16 @@ TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
     written.at(qm::panel::SettingField::SerialPortName) = QStringLiteral("/dev/ttyUSB0");
     {
         qm::platform::SettingsStore store;
-        qm::panel::writeMachineSettings(store, written);
+        ASSERT_TRUE(qm::panel::writeMachineSettings(store, written).ok());
     }
     const QByteArray file = readFile();
     EXPECT_TRUE(file.contains("\"HomeYposn\"=dword:00000022\n\"Speed\"=dword:000000fa\n")) << file.constData();
     EXPECT_TRUE(file.contains("\"YPosition8\"=\"308.75\"\n\"Test Pitch\"=\"0.20\"\n")) << file.constData();
 
     qm::platform::SettingsStore store;
-    EXPECT_EQ(qm::panel::readMachineSettings(store), written);
+    const auto read = qm::panel::readMachineSettings(store);
+    EXPECT_TRUE(read.ok()) << messageOf(read);
+    EXPECT_EQ(read.value, written);
     EXPECT_EQ(readFile(), file) << "nothing was missing, so nothing was written";
     EXPECT_THROW(written.at(qm::panel::SettingField::JigX, qm::jobs::kJigPoints), std::out_of_range);
 }
@@ -275,7 +266,7 @@ TEST_F(SettingsStoreFile, MachineSettingsReadBackAsTheyWereWritten)
 TEST_F(SettingsStoreFile, ALineBreakIsRefusedRatherThanCorruptingTheFile)
 {
     qm::platform::SettingsStore store;
-    EXPECT_THROW(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")), qm::platform::SettingsError);
+    EXPECT_FALSE(store.writeString(QStringLiteral("Note"), QStringLiteral("a\nb")).ok());
     EXPECT_FALSE(QFile::exists(path()));
 }
 
@@ -283,24 +274,29 @@ TEST_F(SettingsStoreFile, AFileThatCannotBeReadIsNeverOverwritten)
 {
     const QByteArray malformed = kHeader + "\"Speed\"=dword:64\n\"Power\"=30\n";
     writeFile(malformed);
-    try {
+    {
         qm::platform::SettingsStore store;
-        FAIL() << "a malformed file was opened";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure),
-                  "設定檔 " + path().toStdString() + " 第 5 行：不支援的值 \"30\"（這裡只存字串和 dword）");
+        const qm::platform::Outcome opened = store.opened();
+        ASSERT_FALSE(opened.ok()) << "a malformed file was opened";
+        const std::string refusal =
+            "設定檔 " + path().toStdString() + " 第 5 行：不支援的值 \"30\"（這裡只存字串和 dword）";
+        EXPECT_EQ(messageOf(opened), refusal);
+        // Whatever is asked of the store then, it refuses with the same words.
+        EXPECT_EQ(messageOf(store.readInteger(QStringLiteral("Speed"))), refusal);
+        EXPECT_EQ(messageOf(store.writeInteger(QStringLiteral("Speed"), 1)), refusal);
+        store.beginBatch();
+        EXPECT_EQ(messageOf(qm::panel::writeMachineSettings(store, qm::panel::MachineSettings{})), refusal);
+        EXPECT_TRUE(store.commitBatch().ok()) << "nothing was gathered";
+        EXPECT_EQ(messageOf(qm::panel::readMachineSettings(store)), refusal);
     }
     EXPECT_EQ(readFile(), malformed);
 
     QFile::remove(path());
     QDir().mkpath(path());  // a folder in the file's place
-    try {
-        qm::platform::SettingsStore store;
-        FAIL() << "a folder was read as the settings file";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_EQ(messageOf(failure).rfind("無法讀取設定檔 " + path().toStdString(), 0), 0u)
-            << failure.what();
-    }
+    qm::platform::SettingsStore store;
+    const qm::platform::Outcome opened = store.opened();
+    ASSERT_FALSE(opened.ok()) << "a folder was read as the settings file";
+    EXPECT_EQ(messageOf(opened).rfind("無法讀取設定檔 " + path().toStdString(), 0), 0u) << messageOf(opened);
 }
 
 // ---------------------------------------------------------------------------

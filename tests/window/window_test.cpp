@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,6 @@
 #include "window/program.h"
 #include "window/window_dump.h"
 #include "window/main_window.h"
-#include "platform/settings_store.h"
 #include "panel/file_sweep.h"
 #include "support/window_fixture.h"
 #include "support/pty.h"
@@ -296,7 +296,7 @@ TEST_F(WindowTest, AValueOfTheWrongTypeEndsStartUpWithItsNameAndNoWindow)
         try {
             TQmLaserForm1 window;
             ADD_FAILURE() << "started with " << stored.constData();
-        } catch (const qm::platform::SettingsError &failure) {
+        } catch (const std::runtime_error &failure) {
             EXPECT_TRUE(startsWith(failure.what(), message)) << failure.what();
         }
 
@@ -318,7 +318,7 @@ TEST_F(WindowTest, AStoreThatCannotBeWrittenEndsStartUp)
     try {
         TQmLaserForm1 window;
         ADD_FAILURE() << "started without a store";
-    } catch (const qm::platform::SettingsError &failure) {
+    } catch (const std::runtime_error &failure) {
         EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
     }
 }
@@ -336,19 +336,17 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
     // Nothing to write: the port is closed all the same.
     openPort();
     window->settingsDirty = false;
-    window->saveSettings();
+    EXPECT_TRUE(window->saveSettings().ok());
     EXPECT_EQ(window->portOpen, 0);
 
     // A failed write stops the save: still dirty, port still open.
     openPort();
     window->settingsDirty = true;
     blockStore();
-    try {
-        window->saveSettings();
-        ADD_FAILURE() << "saved into a blocked store";
-    } catch (const qm::platform::SettingsError &failure) {
-        EXPECT_TRUE(startsWith(failure.what(), "Failed to set data for 'Auto Mode'")) << failure.what();
-    }
+    const qm::platform::Outcome saved = window->saveSettings();
+    EXPECT_FALSE(saved.ok()) << "saved into a blocked store";
+    EXPECT_TRUE(startsWith(saved.error.toStdString(), "Failed to set data for 'Auto Mode'"))
+        << saved.error.toStdString();
     EXPECT_TRUE(window->settingsDirty);
     EXPECT_EQ(window->portOpen, 1);
 
@@ -359,7 +357,7 @@ TEST_F(WindowTest, SavingClosesThePortUnlessAWriteFails)
 
     // Once the store can be written again, everything is.
     QFile::remove(storeFolder());
-    window->saveSettings();
+    EXPECT_TRUE(window->saveSettings().ok());
     EXPECT_FALSE(window->settingsDirty);
     EXPECT_EQ(window->portOpen, 0);
     EXPECT_EQ(readStore().count("=dword:"), 13);
@@ -393,12 +391,10 @@ TEST_F(WindowTest, AnArrivalThatCannotBeDeletedIsSkippedAndNamed)
         QFile file(folder.filePath(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    const auto refuseOne = [](const QString &path, QString *error) {
-        if (path.endsWith(QStringLiteral("SEAL@002.BMP"))) {
-            *error = QStringLiteral("in use");
-            return false;
-        }
-        return qm::panel::removeFile(path, error);
+    const auto refuseOne = [](const QString &path) {
+        if (path.endsWith(QStringLiteral("SEAL@002.BMP")))
+            return qm::platform::Outcome{QStringLiteral("in use")};
+        return qm::panel::removeFile(path);
     };
     const QStringList log = qm::panel::removeMatchingFiles(folder.path(), QStringLiteral("SEAL@???.BMP"), refuseOne);
     EXPECT_EQ(log, QStringList(QString::fromUtf8("無法刪除 %1：in use")

@@ -127,13 +127,13 @@ TEST_F(FolderTest, MoveNeverOverwritesAFileOfTheSameNameInAnyCase)
     touch("SEAL@123.BMP", "arrival");
     touch("qmla@123.bmp", "queued");
 
-    QString error;
-    EXPECT_FALSE(moveWithoutOverwrite(path("SEAL@123.BMP"), path("QMLA@123.BMP"), &error));
-    EXPECT_TRUE(error.contains("QMLA@123.BMP")) << error.toStdString();
+    const qm::platform::Outcome refused = moveWithoutOverwrite(path("SEAL@123.BMP"), path("QMLA@123.BMP"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error.contains("QMLA@123.BMP")) << refused.error.toStdString();
     EXPECT_EQ(readFile(path("SEAL@123.BMP")), "arrival");
     EXPECT_EQ(readFile(path("qmla@123.bmp")), "queued");
 
-    EXPECT_TRUE(moveWithoutOverwrite(path("SEAL@123.BMP"), path("QMLA@124.BMP")));
+    EXPECT_TRUE(moveWithoutOverwrite(path("SEAL@123.BMP"), path("QMLA@124.BMP")).ok());
     EXPECT_EQ(readFile(path("QMLA@124.BMP")), "arrival");
     EXPECT_FALSE(QFile::exists(path("SEAL@123.BMP")));
 }
@@ -141,11 +141,11 @@ TEST_F(FolderTest, MoveNeverOverwritesAFileOfTheSameNameInAnyCase)
 TEST_F(FolderTest, SetAsideNameIsFreeAndOutsideEveryPattern)
 {
     touch("SEAL@123.BMP");
-    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")), path("SEAL@123.BMP.rejected"));
+    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")).value, path("SEAL@123.BMP.rejected"));
     touch("SEAL@123.BMP.REJECTED");
-    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")), path("SEAL@123.BMP.rejected.2"));
+    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")).value, path("SEAL@123.BMP.rejected.2"));
     touch("SEAL@123.BMP.rejected.2");
-    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")), path("SEAL@123.BMP.rejected.3"));
+    EXPECT_EQ(setAsidePath(path("SEAL@123.BMP")).value, path("SEAL@123.BMP.rejected.3"));
 
     EXPECT_EQ(findPlainFiles(dir.path(), QStringLiteral("SEAL@???.BMP")), QStringList({"SEAL@123.BMP"}));
     EXPECT_EQ(findPlainFiles(dir.path(), QStringLiteral("????????.BMP")), QStringList({"SEAL@123.BMP"}));
@@ -310,8 +310,8 @@ TEST(ArrivalWatchScan, ANameThatNoPathReachesIsReportedOnceWhileItStays)
 
 TEST(SealSize, NoSizeWithoutAPositiveResolution)
 {
-    EXPECT_FALSE(sealSizeOf(600, 400, 0, 30));
-    EXPECT_FALSE(sealSizeOf(600, 400, -600, 30));
+    EXPECT_FALSE(qm::jobs::sealSizeOf({.width = 600, .height = 400, .edgeInset = 30, .dpi = 0}));
+    EXPECT_FALSE(qm::jobs::sealSizeOf({.width = 600, .height = 400, .edgeInset = 30, .dpi = -600}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,12 +102,16 @@ TEST(RegistrySettingsKey, FirstStartCreatesTheThirtyThreeValuesWithTheirTypes)
     {
         RegistryKey key(HKEY_CURRENT_USER, RegistryKey::kSettingsSubKey);
         ASSERT_TRUE(key.isOpen()) << "error " << key.openError();
-        for (const auto &[name, value] : integers)
-            if (!key.hasValue(name))
-                key.writeInteger(name, value);
-        for (const auto &[name, value] : strings)
-            if (!key.hasValue(name))
-                key.writeString(name, value);
+        for (const auto &[name, value] : integers) {
+            if (!key.hasValue(name)) {
+                EXPECT_TRUE(key.writeInteger(name, value).ok());
+            }
+        }
+        for (const auto &[name, value] : strings) {
+            if (!key.hasValue(name)) {
+                EXPECT_TRUE(key.writeString(name, value).ok());
+            }
+        }
     }
 
     const std::map<std::wstring, StoredValue> stored = allValues(RegistryKey::kSettingsSubKey);
@@ -128,36 +133,32 @@ TEST_F(RegistryBackend, ValuesComeBackAsWrittenAndNamesIgnoreCase)
 {
     RegistryKey key(HKEY_CURRENT_USER, kScratchKey);
     ASSERT_TRUE(key.isOpen());
-    key.writeInteger(L"Speed", -5);
-    key.writeInteger(L"Power", INT32_MAX);
-    key.writeString(L"XPosition0", L"123.46");
-    key.writeString(L"Note", L"\u83ef\u5eb7 seal");
-    key.writeString(L"Empty", L"");
-    EXPECT_EQ(key.readInteger(L"speed"), -5);
-    EXPECT_EQ(key.readInteger(L"Power"), INT32_MAX);
-    EXPECT_EQ(key.readString(L"XPOSITION0"), L"123.46");
-    EXPECT_EQ(key.readString(L"Note"), L"\u83ef\u5eb7 seal");
-    EXPECT_EQ(key.readString(L"Empty"), L"");
+    EXPECT_TRUE(key.writeInteger(L"Speed", -5).ok());
+    EXPECT_TRUE(key.writeInteger(L"Power", INT32_MAX).ok());
+    EXPECT_TRUE(key.writeString(L"XPosition0", L"123.46").ok());
+    EXPECT_TRUE(key.writeString(L"Note", L"\u83ef\u5eb7 seal").ok());
+    EXPECT_TRUE(key.writeString(L"Empty", L"").ok());
+    EXPECT_EQ(key.readInteger(L"speed").value, -5);
+    EXPECT_EQ(key.readInteger(L"Power").value, INT32_MAX);
+    EXPECT_EQ(key.readString(L"XPOSITION0").value, L"123.46");
+    EXPECT_EQ(key.readString(L"Note").value, L"\u83ef\u5eb7 seal");
+    EXPECT_EQ(key.readString(L"Empty").value, L"");
     EXPECT_TRUE(key.hasValue(L"SPEED"));
     EXPECT_FALSE(key.hasValue(L"Speed2"));
     // A write of the other type replaces the value and its type.
-    key.writeString(L"Speed", L"7");
+    EXPECT_TRUE(key.writeString(L"Speed", L"7").ok());
     EXPECT_EQ(allValues(kScratchKey).at(L"Speed").type, DWORD(REG_SZ));
 }
 
 RegistryError::Kind readFailure(const RegistryKey &key, const std::wstring &name, bool asInteger)
 {
-    try {
-        if (asInteger)
-            key.readInteger(name);
-        else
-            key.readString(name);
-    } catch (const RegistryError &error) {
-        EXPECT_EQ(error.valueName(), name);
-        return error.kind();
+    const std::optional<RegistryError> error = asInteger ? key.readInteger(name).error : key.readString(name).error;
+    if (!error) {
+        ADD_FAILURE() << "no error reading " << std::string(name.begin(), name.end());
+        return RegistryError::Kind::CannotWrite;
     }
-    ADD_FAILURE() << "no error reading " << std::string(name.begin(), name.end());
-    return RegistryError::Kind::CannotWrite;
+    EXPECT_EQ(error->valueName, name);
+    return error->kind;
 }
 
 TEST_F(RegistryBackend, DwordAndStringAreKeptApart)
@@ -180,7 +181,7 @@ TEST_F(RegistryBackend, DwordAndStringAreKeptApart)
     EXPECT_EQ(readFailure(key, L"Missing", true), Kind::CannotRead);
     EXPECT_EQ(readFailure(key, L"Missing", false), Kind::CannotRead);
     // A string stored without its terminating null still reads whole.
-    EXPECT_EQ(key.readString(L"YPosition0"), L"12");
+    EXPECT_EQ(key.readString(L"YPosition0").value, L"12");
 }
 
 // A key that can be neither opened nor created (here: a non-volatile key
@@ -196,15 +197,12 @@ TEST_F(RegistryBackend, AValueThatCannotBeWrittenIsReportedWithItsName)
     ASSERT_FALSE(key.isOpen());
     EXPECT_NE(key.openError(), ERROR_SUCCESS);
     EXPECT_FALSE(key.hasValue(L"Auto Mode"));
-    try {
-        key.writeInteger(L"Auto Mode", 0);
-        FAIL() << "the write did not fail";
-    } catch (const RegistryError &error) {
-        EXPECT_EQ(error.kind(), RegistryError::Kind::CannotWrite);
-        EXPECT_EQ(error.valueName(), L"Auto Mode");
-        EXPECT_EQ(error.systemError(), key.openError());
-    }
-    EXPECT_THROW(key.writeString(L"XPosition0", L"100"), RegistryError);
+    const std::optional<RegistryError> error = key.writeInteger(L"Auto Mode", 0).error;
+    ASSERT_TRUE(error) << "the write did not fail";
+    EXPECT_EQ(error->kind, RegistryError::Kind::CannotWrite);
+    EXPECT_EQ(error->valueName, L"Auto Mode");
+    EXPECT_EQ(error->systemError, key.openError());
+    EXPECT_FALSE(key.writeString(L"XPosition0", L"100").ok());
 }
 
 }  // namespace
