@@ -1,5 +1,8 @@
 #include "journal/job_setting_table.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <type_traits>
 
 namespace qm::journal {
@@ -60,6 +63,28 @@ QJsonValue JobSettingDescription::value(const jobs::JobSettings &settings, const
                 return settings.*member;
         },
         source);
+}
+
+void JobSettingDescription::setIn(jobs::JobSettings &settings, double value) const
+{
+    std::visit(
+        [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), int jobs::JobSettings::*>)
+                settings.*member = int(value);
+            else if constexpr (std::is_same_v<decltype(member), bool jobs::JobSettings::*>)
+                settings.*member = value != 0;
+            else if constexpr (std::is_same_v<decltype(member), double jobs::JobSettings::*>)
+                settings.*member = value;
+        },
+        source);
+}
+
+const JobSettingDescription *jobSettingNamed(const char *key)
+{
+    const auto named = std::find_if(std::begin(kTable), std::end(kTable), [key](const JobSettingDescription &row) {
+        return std::string_view(row.key) == key;
+    });
+    return named == std::end(kTable) ? nullptr : named;
 }
 
 std::span<const JobSettingDescription> jobSettingTable()

@@ -46,10 +46,17 @@ struct JobSettingDescription {
 
     bool usedBy(JobKind kind, int gradeMode) const;
     QJsonValue value(const jobs::JobSettings &settings, const JobMeasures &measures) const;
+    // Sets the setting's member of `settings` to `value` (a whole number for
+    // a whole or yes/no setting); nothing for a size of JobMeasures.
+    void setIn(jobs::JobSettings &settings, double value) const;
 };
 
 // The table, in the order that changes of a job's settings are named.
 std::span<const JobSettingDescription> jobSettingTable();
+
+// The row of the setting that the journal keeps by `key`; none when no
+// setting is kept by it.
+const JobSettingDescription *jobSettingNamed(const char *key);
 
 // The settings the journal keeps of a job of `kind`: each one it uses, by
 // its key.

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
+#include "journal/job_setting_table.h"
 #include "platform/number_text.h"
 #include "platform/settings_store.h"
 
@@ -18,20 +21,23 @@ using platform::Result;
 
 namespace {
 
-constexpr StoredSetting integer(const char *name, SettingField field, int defaultValue, int written)
+constexpr StoredSetting integer(const char *name, SettingField field, int defaultValue, int written,
+                                const char *jobSetting = nullptr)
 {
-    return {name, field, 0, SettingType::Integer, defaultValue, "", written};
+    return {name, field, 0, SettingType::Integer, defaultValue, "", written, jobSetting};
 }
 
-constexpr StoredSetting real(const char *name, SettingField field, const char *defaultText, int written)
+constexpr StoredSetting real(const char *name, SettingField field, const char *defaultText, int written,
+                             const char *jobSetting = nullptr)
 {
-    return {name, field, 0, SettingType::Real, 0, defaultText, written};
+    return {name, field, 0, SettingType::Real, 0, defaultText, written, jobSetting};
 }
 
 constexpr StoredSetting jigPoint(const char *name, SettingField field, int point, const char *defaultText,
                                  int written)
 {
-    return {name, field, point, SettingType::Real, 0, defaultText, written};
+    return {name, field, point, SettingType::Real, 0, defaultText, written,
+            field == SettingField::JigX ? "referenceX" : "referenceY"};
 }
 
 constexpr StoredSetting text(const char *name, SettingField field, const char *defaultText, int written)
@@ -44,20 +50,21 @@ using enum SettingField;
 // In the order of reading; a save writes them by their last column, which
 // puts "Speed" after "HomeYposn".
 constexpr StoredSetting kStoredSettings[] = {
-    //       name             field         default                 written
+    //       name             field         default                 written  job setting
     integer("Auto Mode",     AutoMode,     0,                      0),
     integer("Serial Port",   SerialPort,   2,                      1),  // port box item index
-    integer("Position Type", PositionType, jobs::kDefaultJigPoint, 2),  // jig point of the reference
+    // the jig point of the reference
+    integer("Position Type", PositionType, jobs::kDefaultJigPoint, 2, "positionType"),
     integer("Seal Size",     SealSize,     4,                      3),
-    integer("Speed",         Speed,        100,                    10),
-    integer("Power",         HighPower,    30,                     4),
-    integer("LowPower",      LowPower,     20,                     5),
-    integer("Power100",      Power100,     50,                     6),  // ridge value of a slope
-    integer("Power255",      Power255,     100,                    7),  // bottom value of a slope
+    integer("Speed",         Speed,        100,                    10, "speed"),
+    integer("Power",         HighPower,    30,                     4, "highPower"),
+    integer("LowPower",      LowPower,     20,                     5, "lowPower"),
+    integer("Power100",      Power100,     50,                     6, "power100"),  // ridge value of a slope
+    integer("Power255",      Power255,     100,                    7, "power255"),  // bottom value of a slope
     integer("HomeXposn",     HomeX,        50,                     8),
     integer("HomeYposn",     HomeY,        50,                     9),
-    integer("GradeMode",     GradeMode,    0,                      11),
-    integer("Double Speed",  DoubleSpeed,  0,                      12),
+    integer("GradeMode",     GradeMode,    0,                      11, "gradeMode"),
+    integer("Double Speed",  DoubleSpeed,  0,                      12, "doubleSpeed"),
     // Jig point i in mm, X then Y, 100 + i by default.
     jigPoint("XPosition0", JigX, 0, "100", 13), jigPoint("YPosition0", JigY, 0, "100", 14),
     jigPoint("XPosition1", JigX, 1, "101", 15), jigPoint("YPosition1", JigY, 1, "101", 16),
@@ -69,7 +76,7 @@ constexpr StoredSetting kStoredSettings[] = {
     jigPoint("XPosition7", JigX, 7, "107", 27), jigPoint("YPosition7", JigY, 7, "107", 28),
     jigPoint("XPosition8", JigX, 8, "108", 29), jigPoint("YPosition8", JigY, 8, "108", 30),
     real("Test Pitch", TestPitch, "0.05", 31),   // mm
-    real("GradeWidth", GradeWidth, "0.50", 32),  // mm
+    real("GradeWidth", GradeWidth, "0.50", 32, "gradeWidth"),  // mm
     // A port that is none of the port box's fixed items, kept by name
     // while "Serial Port" holds no fixed item's index. Added after the 33 values
     // of the first release, so it comes last: an older store gains it at its
@@ -213,6 +220,32 @@ Outcome writeMachineSettings(SettingsStore &store, const MachineSettings &settin
             return written;
     }
     return {};
+}
+
+jobs::JobSettings jobSettingsOf(const MachineSettings &settings)
+{
+    jobs::JobSettings job;
+    const int jigPoint = repairPositionType(std::get<int>(settings.at(SettingField::PositionType)));
+    const auto table = storedSettings();
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const StoredSetting &setting = table[row];
+        const bool otherJigPoint =
+            (setting.field == SettingField::JigX || setting.field == SettingField::JigY) && setting.point != jigPoint;
+        if (!setting.jobSetting || otherJigPoint)
+            continue;
+        const double value = std::visit(
+            [](const auto &held) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(held)>, QString>)
+                    return 0.0;  // no text is a job setting
+                else
+                    return double(held);
+            },
+            settings.values[row]);
+        if (const journal::JobSettingDescription *described = journal::jobSettingNamed(setting.jobSetting))
+            described->setIn(job, value);
+    }
+    job.positionType = jigPoint;
+    return job;
 }
 
 SlopePowers repairSlopePowers(int power255, int power100)

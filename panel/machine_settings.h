@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jobs/jig_points.h"
+#include "jobs/seal_job_plan.h"
 #include "platform/result.h"
 
 namespace qm::platform {
@@ -55,6 +56,10 @@ struct StoredSetting {
     int defaultInteger;       // Integer: stored when the value is missing
     const char *defaultText;  // Real, Text: stored as it stands when the value is missing
     int writePosition;        // its place among the values a save writes
+    // The job setting (its key in journal/job_setting_table.h) that takes
+    // this value; none for a setting no job is built with. A jig point's
+    // gives the reference point only while it is the chosen jig point.
+    const char *jobSetting = nullptr;
 };
 
 // Every stored setting, in the order in which they are read.
@@ -83,6 +88,11 @@ platform::Result<MachineSettings> readMachineSettings(SettingsStore &store);
 // Writes every setting in the save order. Stops at the first failure of the
 // store, with the store's words; the values after it are not written.
 platform::Outcome writeMachineSettings(SettingsStore &store, const MachineSettings &settings);
+
+// The settings a job is built with, from the stored settings' values (as the
+// window holds them): each through the job setting its row names, the jig
+// point repaired and its reference point taken.
+jobs::JobSettings jobSettingsOf(const MachineSettings &settings);
 
 // Slope powers with the bottom value at most 100 and not below the ridge
 // value; otherwise the defaults 100 and 50.

@@ -53,12 +53,20 @@ void withWindowField(Window &form, const qm::panel::StoredSetting &setting, Use 
     }
 }
 
-qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
+// The window's field of every stored setting, as the store would keep it;
+// the port name as stored by default.
+qm::panel::MachineSettings fieldsOf(const TQmLaserForm1 &form)
 {
     qm::panel::MachineSettings settings;
     const auto table = qm::panel::storedSettings();
     for (std::size_t row = 0; row < table.size(); ++row)
         withWindowField(form, table[row], [&](const auto *field) { settings.values[row] = *field; });
+    return settings;
+}
+
+qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
+{
+    qm::panel::MachineSettings settings = fieldsOf(form);
     settings.at(SettingField::SerialPortName) =
         qm::link::storedPortName(form.serialPortIndex, form.ComboBox1->currentText());
     return settings;
@@ -167,19 +175,9 @@ bool TQmLaserForm1::saveSettingsOrReport()
 
 qm::jobs::JobSettings TQmLaserForm1::jobSettings() const
 {
-    // Read by index before updateOrigin has had a chance to repair the field.
-    const int type = qm::panel::repairPositionType(positionType);
-    return {.gradeMode = gradeMode,
-            .gradeWidth = gradeWidth,
-            .doubleSpeed = doubleSpeed == 1,
-            .lowPower = lowPower,
-            .highPower = highPower,
-            .speed = speed,
-            .power255 = power255,
-            .power100 = power100,
-            .positionType = type,
-            .referenceX = jigX[type],
-            .referenceY = jigY[type]};
+    // The jig point is repaired there, before updateOrigin has had a chance
+    // to repair the field.
+    return qm::panel::jobSettingsOf(fieldsOf(*this));
 }
 
 qm::jobs::JobEncoder TQmLaserForm1::jobEncoder() const
