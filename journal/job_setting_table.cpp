@@ -11,24 +11,26 @@ namespace {
 constexpr unsigned kSealImageJobs = jobKindBit(JobKind::SealImage);
 constexpr unsigned kLightSpotJobs = jobKindBit(JobKind::LightSpotTest);
 
-// The demo seal's slope is always ten pixels wide: no slope width.
+// A setting that a control of the window shows has that control's caption
+// (SettingWords::captions), not one of its own here. The demo seal's slope
+// is always ten pixels wide: no slope width.
 constexpr JobSettingDescription kTable[] = {
-    {"gradeMode", "雕刻模式", SettingShown::CarvingMode, &jobs::JobSettings::gradeMode, kRasterJobs, CarvingModes::Every},
+    {"gradeMode", nullptr, SettingShown::CarvingMode, &jobs::JobSettings::gradeMode, kRasterJobs, CarvingModes::Every},
     {"gradeWidth", "斜坡寬度", SettingShown::Millimetres, &jobs::JobSettings::gradeWidth, kSealImageJobs,
      CarvingModes::Slope},
     {"power255", "底部值", SettingShown::Integer, &jobs::JobSettings::power255, kRasterJobs, CarvingModes::Slope},
     {"power100", "脊部值", SettingShown::Integer, &jobs::JobSettings::power100, kRasterJobs, CarvingModes::Slope},
     {"highPower", "雷射強度 H", SettingShown::Integer, &jobs::JobSettings::highPower, kEveryJob, CarvingModes::Every},
     {"lowPower", "雷射強度 L", SettingShown::Integer, &jobs::JobSettings::lowPower, kEveryJob, CarvingModes::Every},
-    {"speed", "雕刻速度", SettingShown::Integer, &jobs::JobSettings::speed, kEveryJob, CarvingModes::Every},
-    {"doubleSpeed", "垂直倍速處理", SettingShown::YesNo, &jobs::JobSettings::doubleSpeed, kRasterJobs,
+    {"speed", nullptr, SettingShown::Integer, &jobs::JobSettings::speed, kEveryJob, CarvingModes::Every},
+    {"doubleSpeed", nullptr, SettingShown::YesNo, &jobs::JobSettings::doubleSpeed, kRasterJobs,
      CarvingModes::Vertical},
     {"positionType", "夾具位置", SettingShown::JigPoint, &jobs::JobSettings::positionType, kEveryJob, CarvingModes::Every},
     {"referenceX", "水平位置", SettingShown::Millimetres, &jobs::JobSettings::referenceX, kEveryJob, CarvingModes::Every},
     {"referenceY", "垂直位置", SettingShown::Millimetres, &jobs::JobSettings::referenceY, kEveryJob, CarvingModes::Every},
     {"sealWidth", "印章寬度", SettingShown::Millimetres, &JobMeasures::sealWidth, kEveryJob, CarvingModes::Every},
     {"sealHeight", "印章高度", SettingShown::Millimetres, &JobMeasures::sealHeight, kEveryJob, CarvingModes::Every},
-    {"testPitch", "切割行距", SettingShown::Millimetres, &JobMeasures::testPitch, kLightSpotJobs,
+    {"testPitch", nullptr, SettingShown::Millimetres, &JobMeasures::testPitch, kLightSpotJobs,
      CarvingModes::Every},
 };
 

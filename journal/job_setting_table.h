@@ -38,7 +38,7 @@ constexpr unsigned kEveryJob = kRasterJobs | jobKindBit(JobKind::LightSpotTest);
 
 struct JobSettingDescription {
     const char *key;  // the journal's name; JobSettings' (or JobMeasures') member of that name
-    const char *caption;
+    const char *caption;  // none: the caption of the window's control that shows it
     SettingShown shown;
     std::variant<int jobs::JobSettings::*, double jobs::JobSettings::*, bool jobs::JobSettings::*, double JobMeasures::*> source;
     unsigned jobKinds;   // jobKindBit of each kind of job that uses it

@@ -82,9 +82,10 @@ std::vector<SettingChange> settingChanges(const JobStart &was, const JobStart &n
     for (const JobSettingDescription &setting : jobSettingTable()) {
         const QString key = QLatin1String(setting.key);
         keys.removeAll(key);
-        if (differs(key))
-            addChange(changes, key, QString::fromUtf8(setting.caption), was.settings[key], now.settings[key],
-                      setting.shown, words);
+        if (!differs(key))
+            continue;
+        const QString caption = setting.caption ? QString::fromUtf8(setting.caption) : words.captions.value(key, key);
+        addChange(changes, key, caption, was.settings[key], now.settings[key], setting.shown, words);
     }
     for (const QString &key : std::as_const(keys)) {  // a setting of a later build, by its name
         if (differs(key))

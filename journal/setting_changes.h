@@ -2,6 +2,7 @@
 // were: told in the captions and values the operator knows them by.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,9 @@ namespace qm::journal {
 struct SettingWords {
     QStringList carvingModes;  // by gradeMode
     QStringList jigPoints;     // by position type
+    // By the journal's key: the captions of the settings that a control of
+    // the window shows, as it shows them.
+    QHash<QString, QString> captions;
 };
 
 // A setting of the interrupted job that is not as it was: its caption and

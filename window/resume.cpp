@@ -3,9 +3,12 @@
 // start-up's account of a job the program did not see to its end.
 #include "window/main_window.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -67,6 +70,10 @@ qm::journal::SettingWords settingWords(const TQmLaserForm1 &form)
         words.carvingModes << mode->text();
     for (const QRadioButton *point : form.positionRadios)
         words.jigPoints << point->text();
+    words.captions = {{QStringLiteral("gradeMode"), form.GroupBox4->title()},
+                      {QStringLiteral("speed"), form.Label4->text()},
+                      {QStringLiteral("doubleSpeed"), form.DoubleSpeedR->text()},
+                      {QStringLiteral("testPitch"), form.Label7->text()}};
     return words;
 }
 

@@ -329,7 +329,12 @@ SettingWords words()
     return {{QString::fromUtf8("垂直雕刻"), QString::fromUtf8("斜坡不刻外框"), QString::fromUtf8("斜坡要刻外框")},
             {QStringLiteral("TL"), QStringLiteral("T"), QStringLiteral("TR"), QStringLiteral("L"),
              QString::fromUtf8("正中心"), QStringLiteral("R"), QStringLiteral("BL"), QStringLiteral("B"),
-             QString::fromUtf8("右下角")}};
+             QString::fromUtf8("右下角")},
+            // as the window's controls show them
+            {{QStringLiteral("gradeMode"), QString::fromUtf8("雕刻模式")},
+             {QStringLiteral("speed"), QString::fromUtf8("雕刻速度")},
+             {QStringLiteral("doubleSpeed"), QString::fromUtf8("垂直倍速處理")},
+             {QStringLiteral("testPitch"), QString::fromUtf8("切割行距")}}};
 }
 
 JobStart startWith(const JobSettings &settings, JobKind kind = JobKind::SealImage)

@@ -308,11 +308,12 @@ TEST(JobSettingTable, TheJournalsSettingsOfEachJob)
     EXPECT_EQ(json(lightSpotSettings(s, 11, 11, 0.05)),
               "{" + placing + R"("referenceX":104,"referenceY":104,"sealHeight":11,"sealWidth":11,"speed":100,"testPitch":0.05})");
 
-    // Every setting has its own key and a caption.
+    // Every setting has its own key, and a caption here unless a control of
+    // the window shows it (the window's test names those by its controls).
     QStringList keys;
     for (const JobSettingDescription &setting : jobSettingTable()) {
         keys << QLatin1String(setting.key);
-        EXPECT_FALSE(QString::fromUtf8(setting.caption).isEmpty()) << setting.key;
+        EXPECT_TRUE(!setting.caption || *setting.caption) << setting.key;
     }
     EXPECT_EQ(keys.removeDuplicates(), 0);
 }

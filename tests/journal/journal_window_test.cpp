@@ -170,6 +170,14 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
         {"a changed carving mode",
          [](TQmLaserForm1 &window) { QTest::mouseClick(window.RadioButton14, Qt::LeftButton); },
          "雕刻模式 垂直雕刻 → 斜坡要刻外框"},
+        {"a changed speed, named by its field's caption",
+         [](TQmLaserForm1 &window) {
+             QLineEdit *field = window.Edit3;
+             field->selectAll();
+             QTest::keyClicks(field, QStringLiteral("90"));
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         "雕刻速度 100 → 90"},
     };
     showWindow();
     answerResume();
