@@ -47,7 +47,7 @@ TEST_F(JournalWindow, EveryJobKeepsItsStartAndItsEnd)
     };
     for (const Case &c : cases) {
         attachMachine();
-        c.run(form);
+        c.run(window);
         const std::vector<uint8_t> sent = receivedBytes();
         const qm::journal::JournalJob job = lastJob();
         EXPECT_EQ(job.start.kind, c.kind) << c.name;
@@ -56,15 +56,15 @@ TEST_F(JournalWindow, EveryJobKeepsItsStartAndItsEnd)
         EXPECT_EQ(job.bytesHanded, qint64(sent.size())) << c.name;
         EXPECT_EQ(job.start.totalRows, c.rows) << c.name;
         EXPECT_EQ(job.row, std::max(c.rows - 1, 0)) << c.name << ": the last row";
-        EXPECT_EQ(job.start.originXmm, form.originX) << c.name;
+        EXPECT_EQ(job.start.originXmm, window.originX) << c.name;
         EXPECT_EQ(job.start.settings[QStringLiteral("referenceX")].toDouble(), 104.0) << c.name;
-        EXPECT_EQ(job.start.settings[QStringLiteral("speed")].toInt(), form.speed) << c.name;
+        EXPECT_EQ(job.start.settings[QStringLiteral("speed")].toInt(), window.speed) << c.name;
         EXPECT_EQ(job.start.sealFile, c.kind == JobKind::SealImage ? seal : QString()) << c.name;
         EXPECT_EQ(job.start.sealSha256.isEmpty(), c.kind == JobKind::LightSpotTest) << c.name;
         if (c.kind == JobKind::SealImage) {
             EXPECT_EQ(job.start.sealSha256, content);
         }
-        EXPECT_TRUE(form.ResumeButton->isHidden()) << c.name << ": nothing to go on with";
+        EXPECT_TRUE(window.ResumeButton->isHidden()) << c.name << ": nothing to go on with";
     }
     EXPECT_FALSE(QFile::exists(seal));
     EXPECT_TRUE(boxes.empty());
@@ -79,17 +79,17 @@ TEST_F(JournalWindow, AJournalThatCannotBeWrittenIsToldOnceAndTheJobsGoOn)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString unwritable = data.filePath(QStringLiteral("blocker/QmLaser/jobs.journal"));
-    form.jobJournal = qm::journal::JobJournal(unwritable);
+    window.jobJournal = qm::journal::JobJournal(unwritable);
 
     for (int job = 0; job < 2; ++job) {
         attachMachine();
-        form.Button5Click();
+        window.Button5Click();
         EXPECT_FALSE(receivedBytes().empty()) << "job " << job << " went out";
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(unwritable)) << text(boxes.front().text);
     EXPECT_EQ(logLines().filter(unwritable).size(), 2) << "the start of each job; no record follows a lost start";
-    EXPECT_TRUE(form.openJournalJobs.empty());
+    EXPECT_TRUE(window.openJournalJobs.empty());
 }
 
 // The machine goes away: the journal holds the failed end before the box
@@ -103,7 +103,7 @@ TEST_F(JournalWindow, AFailedJobIsOnTheDiskBeforeItsBoxAndOffersToGoOn)
     machine->closeLeaderAfter(3000);
     std::optional<qm::journal::JournalJob> atTheBox;
     boxes.onBox = [&] { atTheBox = lastJob(); };
-    leftClick(form.Button4);
+    leftClick(window.Button4);
 
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_TRUE(atTheBox.has_value());
@@ -116,33 +116,33 @@ TEST_F(JournalWindow, AFailedJobIsOnTheDiskBeforeItsBoxAndOffersToGoOn)
         << text(boxes.front().text);
     EXPECT_TRUE(QFile::exists(seal));
 
-    ASSERT_TRUE(form.ResumeButton->isVisible());
-    EXPECT_EQ(form.ResumeButton->geometry(), form.StopButton->geometry());
-    EXPECT_EQ(form.ResumeButton->text(), QString::fromUtf8("續刻"));
-    EXPECT_LT(form.ProgressBar1->geometry().right(), form.ResumeButton->x()) << "the bar makes room";
+    ASSERT_TRUE(window.ResumeButton->isVisible());
+    EXPECT_EQ(window.ResumeButton->geometry(), window.StopButton->geometry());
+    EXPECT_EQ(window.ResumeButton->text(), QString::fromUtf8("續刻"));
+    EXPECT_LT(window.ProgressBar1->geometry().right(), window.ResumeButton->x()) << "the bar makes room";
     // For a look at the window: QM_SCREENSHOT_DIR=folder.
     if (const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !shots.isEmpty())
-        form.grab().save(shots + QStringLiteral("/window-resume-offered.png"));
+        window.grab().save(shots + QStringLiteral("/window-resume-offered.png"));
 
     // Going on is a choice of manual mode.
-    form.RadioButton1->setChecked(true);
-    EXPECT_FALSE(form.ResumeButton->isVisible());
-    form.RadioButton2->setChecked(true);
-    EXPECT_TRUE(form.ResumeButton->isVisible());
+    window.RadioButton1->setChecked(true);
+    EXPECT_FALSE(window.ResumeButton->isVisible());
+    window.RadioButton2->setChecked(true);
+    EXPECT_TRUE(window.ResumeButton->isVisible());
 
     // Another seal, or none selected: nothing to go on with.
     selectQueued(QStringLiteral("QMLA@002.BMP"), stripedSeal(40, 12));
-    EXPECT_FALSE(form.ResumeButton->isVisible());
-    EXPECT_EQ(form.ProgressBar1->geometry().right(), form.StopButton->geometry().right());
-    form.FormActivate();
-    EXPECT_FALSE(form.ResumeButton->isVisible());
-    form.selectQueuedImage(0);
-    EXPECT_TRUE(form.ResumeButton->isVisible());
+    EXPECT_FALSE(window.ResumeButton->isVisible());
+    EXPECT_EQ(window.ProgressBar1->geometry().right(), window.StopButton->geometry().right());
+    window.FormActivate();
+    EXPECT_FALSE(window.ResumeButton->isVisible());
+    window.selectQueuedImage(0);
+    EXPECT_TRUE(window.ResumeButton->isVisible());
 
     // Cancelled: nothing goes out.
     answerResume(std::nullopt);
     attachMachine();
-    leftClick(form.ResumeButton);
+    leftClick(window.ResumeButton);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(receivedBytes().empty());
     EXPECT_TRUE(QFile::exists(seal));
@@ -182,20 +182,20 @@ TEST_F(JournalWindow, ResumeIsRefusedWhenASettingDiffersNamingItAndBothValues)
     showWindow();
     answerResume();
     for (const Case &c : cases) {
-        form.jigX[4] = 104.0;
-        form.RadioButton12->setChecked(true);
-        form.updateOrigin();
+        window.jigX[4] = 104.0;
+        window.RadioButton12->setChecked(true);
+        window.updateOrigin();
         const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
         attachMachine();
         machine->closeLeaderAfter(3000);
-        form.Button4Click();
+        window.Button4Click();
         const QString cutShort = lastJob().id;
-        ASSERT_TRUE(form.ResumeButton->isVisible()) << c.name;
+        ASSERT_TRUE(window.ResumeButton->isVisible()) << c.name;
         boxes.clear();
 
-        c.change(form);
+        c.change(window);
         attachMachine();
-        leftClick(form.ResumeButton);
+        leftClick(window.ResumeButton);
 
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_EQ(boxes.front().kind, qm::window::BoxKind::Error) << c.name;
@@ -236,8 +236,8 @@ TEST_F(JournalWindow, TheNextStartTellsOfAJobCutShortAndKeepsItsSeal)
     const QByteArray content = queuetest::readFile(arrival);
     const QString stale = inStellmar(QStringLiteral("SEAL@002.BMP"));
     ASSERT_TRUE(qmtest::writeFile(stale.toStdString(), stripedSeal(40, 12)));
-    form.RadioButton1->setChecked(true);
-    ASSERT_TRUE(form.saveSettingsOrReport());
+    window.RadioButton1->setChecked(true);
+    ASSERT_TRUE(window.saveSettingsOrReport());
     writeJobCutShort(arrival, 15911, 46285, 16, 46);
 
     TQmLaserForm1 restarted;
@@ -300,13 +300,13 @@ TEST_F(JournalWindow, AnArrivalOfAJobCutShortWhoseQueueNameIsTakenJoinsUnderAFre
 // job sends the whole job's moves from that row, framed as a job.
 TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
 {
-    form.chooseSealSize(4);
-    form.settingsDirty = true;  // the next start reads the same settings
-    ASSERT_TRUE(form.saveSettingsOrReport());
+    window.chooseSealSize(4);
+    window.settingsDirty = true;  // the next start reads the same settings
+    ASSERT_TRUE(window.saveSettingsOrReport());
     attachMachine();
-    form.Button1Click();
+    window.Button1Click();
     const std::vector<uint8_t> whole = receivedBytes();
-    const qmwire::RasterGeometry geometry = geometryOf(form);
+    const qmwire::RasterGeometry geometry = geometryOf(window);
     const qm::journal::JournalJob done = lastJob();
     ASSERT_TRUE(done.endedWhole());
 

@@ -26,7 +26,7 @@ protected:
     void unplugMachine()
     {
         machine.reset();
-        form.ComboBox1->setEditText(QStringLiteral("/nonexistent/ttyUSB9"));
+        window.ComboBox1->setEditText(QStringLiteral("/nonexistent/ttyUSB9"));
     }
 
     // A job of the selected seal that fails after about 3000 bytes.
@@ -34,23 +34,23 @@ protected:
     {
         attachMachine();
         machine->closeLeaderAfter(3000);
-        form.Button4Click();
+        window.Button4Click();
         boxes.clear();
     }
 
     void selectAgain(const QString &path)
     {
-        form.FormActivate();
-        for (int i = 0; i < form.thumbCount; ++i)
-            if (form.thumbFiles[i] == path)
-                form.selectQueuedImage(i);
-        ASSERT_EQ(form.currentFile, path);
+        window.FormActivate();
+        for (int i = 0; i < window.thumbCount; ++i)
+            if (window.thumbFiles[i] == path)
+                window.selectQueuedImage(i);
+        ASSERT_EQ(window.currentFile, path);
     }
 
     bool thumbnailShows(const QString &path) const
     {
-        for (int i = 0; i < form.thumbCount; ++i)
-            if (form.thumbFiles[i] == path && !form.thumbImages[std::size_t(i)]->isHidden())
+        for (int i = 0; i < window.thumbCount; ++i)
+            if (window.thumbFiles[i] == path && !window.thumbImages[std::size_t(i)]->isHidden())
                 return true;
         return false;
     }
@@ -64,29 +64,29 @@ TEST_F(OpenJobsWindow, ASealThatFailedStaysResumableWhateverRunsAfterIt)
     const QString seal = selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal());
     failSelectedSeal();
     const qm::journal::JournalJob failed = lastJob();
-    ASSERT_TRUE(form.ResumeButton->isVisible());
+    ASSERT_TRUE(window.ResumeButton->isVisible());
 
     attachMachine();
-    form.Button5Click();
-    form.Button1Click();
+    window.Button5Click();
+    window.Button1Click();
     EXPECT_FALSE(receivedBytes().empty());
     selectAgain(seal);
-    EXPECT_TRUE(form.ResumeButton->isVisible()) << "a light-spot test and the demo seal hide nothing";
+    EXPECT_TRUE(window.ResumeButton->isVisible()) << "a light-spot test and the demo seal hide nothing";
 
     answerResume();
     unplugMachine();
-    form.ResumeButtonClick();
+    window.ResumeButtonClick();
     ASSERT_EQ(questions.size(), 1u);
     const int proposed = questions.front().proposedRow;
     EXPECT_GT(proposed, 0);
     EXPECT_EQ(lastJob().bytesHanded, 0) << "the resume failed before its first byte";
     selectAgain(seal);
-    EXPECT_TRUE(form.ResumeButton->isVisible()) << "the earlier offer stands";
+    EXPECT_TRUE(window.ResumeButton->isVisible()) << "the earlier offer stands";
 
     questions.clear();
     boxes.clear();
     attachMachine();
-    form.ResumeButtonClick();
+    window.ResumeButtonClick();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions.front().proposedRow, proposed) << "from the row the failed job reached";
     EXPECT_TRUE(lastJob().endedWhole());
@@ -101,8 +101,8 @@ TEST_F(OpenJobsWindow, AnUnreadableJournalSweepsNoArrivalAndIsToldOnce)
     ASSERT_TRUE(QDir().mkpath(journalPath()));  // a folder where the file should be
     for (const char *name : {"SEAL@001.BMP", "SEAL@002.BMP"})
         ASSERT_TRUE(qmtest::writeFile(inStellmar(QLatin1String(name)).toStdString(), stripedSeal(40, 12)));
-    form.RadioButton1->setChecked(true);
-    ASSERT_TRUE(form.saveSettingsOrReport());
+    window.RadioButton1->setChecked(true);
+    ASSERT_TRUE(window.saveSettingsOrReport());
 
     TQmLaserForm1 restarted;
     restarted.Timer1->stop();
@@ -123,16 +123,16 @@ TEST_F(OpenJobsWindow, AFailedAutomaticJobsArrivalJoinsTheQueueUnderAFreeName)
     const QString arrival = inStellmar(QStringLiteral("SEAL@001.BMP"));
     ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal()));
     const QByteArray content = queuetest::readFile(arrival);
-    form.RadioButton1->setChecked(true);
-    form.idleTicks = 100;  // no prompt
+    window.RadioButton1->setChecked(true);
+    window.idleTicks = 100;  // no prompt
     unplugMachine();
     tick(2);
 
     const QString queued = inStellmar(QStringLiteral("QMLA@999.BMP"));
     EXPECT_FALSE(QFile::exists(arrival));
     EXPECT_EQ(queuetest::readFile(queued), content);
-    EXPECT_TRUE(form.RadioButton2->isChecked());
-    form.FormActivate();
+    EXPECT_TRUE(window.RadioButton2->isChecked());
+    window.FormActivate();
     EXPECT_TRUE(thumbnailShows(queued)) << "in the queue's row";
 
     boxes.clear();
@@ -158,18 +158,18 @@ TEST_F(OpenJobsWindow, NoTimerJobRunsWhileAJobsBoxIsOpen)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString arrival = inStellmar(QStringLiteral("SEAL@001.BMP"));
-    form.RadioButton1->setChecked(true);
+    window.RadioButton1->setChecked(true);
     for (const Case &c : cases) {
         ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal(40, 12)));
-        form.jobJournal = qm::journal::JobJournal(data.filePath(QStringLiteral("blocker/jobs.journal")));
-        form.journalFailureShown = false;
+        window.jobJournal = qm::journal::JobJournal(data.filePath(QStringLiteral("blocker/jobs.journal")));
+        window.journalFailureShown = false;
         attachMachine();
         int ticksInBox = 0;
         boxes.onBox = [&] {
             tick(2);
             ++ticksInBox;
         };
-        c.run(form);
+        c.run(window);
         boxes.onBox = {};
         EXPECT_GE(ticksInBox, 1) << c.name << ": the journal's box opened";
         EXPECT_TRUE(QFile::exists(arrival)) << c.name << ": no automatic job ran";
@@ -184,8 +184,8 @@ TEST_F(OpenJobsWindow, TheJournalKnowsTheSealByTheBytesTheJobRead)
     const QString arrival = inStellmar(QStringLiteral("SEAL@001.BMP"));
     ASSERT_TRUE(qmtest::writeFile(arrival.toStdString(), stripedSeal()));
     const QString carved = qm::jobs::fileSha256(arrival);
-    form.RadioButton1->setChecked(true);
-    form.idleTicks = 0;  // the operator is at the machine: prompted
+    window.RadioButton1->setChecked(true);
+    window.idleTicks = 0;  // the operator is at the machine: prompted
     attachMachine();
     boxes.onBox = [&] { qmtest::writeFile(arrival.toStdString(), stripedSeal(40, 12)); };
     tick(2);
@@ -206,7 +206,7 @@ TEST_F(OpenJobsWindow, AnEngravedFileThatCannotBeDeletedIsToldAndSetAside)
         QFile::remove(seal);
         QDir().mkpath(seal + QStringLiteral("/held"));
     });
-    form.Button4Click();
+    window.Button4Click();
     EXPECT_FALSE(receivedBytes().empty());
     ASSERT_EQ(errorBoxes().size(), 1u);
     EXPECT_TRUE(errorBoxes().front().text.contains(QString::fromUtf8("已雕刻，但無法刪除")))
@@ -232,11 +232,11 @@ TEST_F(OpenJobsWindow, ResumeIsRefusedWhenTheJobsBytesDiffer)
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
     journal.write(records);
     journal.close();
-    form.openJournalJobs = qm::journal::openJobs(qm::journal::readJournal(journalPath()));
+    window.openJournalJobs = qm::journal::openJobs(qm::journal::readJournal(journalPath()));
 
     answerResume();
     attachMachine();
-    form.ResumeButtonClick();
+    window.ResumeButtonClick();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("雕刻的位元組與當時不一樣"))) << text(boxes.front().text);
     EXPECT_TRUE(questions.empty());
@@ -284,7 +284,7 @@ TEST_F(OpenJobsWindow, AQuitDuringAJobWaitsWithoutSpinning)
 {
     selectQueued(QStringLiteral("QMLA@001.BMP"), stripedSeal(176, 10));
     attachMachine();
-    form.linePace = qm::link::kLineBytesPerSecond;
+    window.linePace = qm::link::kLineBytesPerSecond;
     double cpu = 0;
     qint64 wallMs = 0;
     QTimer::singleShot(0, [&] {
@@ -294,7 +294,7 @@ TEST_F(OpenJobsWindow, AQuitDuringAJobWaitsWithoutSpinning)
         });
         QElapsedTimer wall;
         wall.start();
-        form.Button4Click();
+        window.Button4Click();
         wallMs = wall.elapsed() - 200;
         cpu = cpuSeconds() - cpu;
     });

@@ -70,14 +70,14 @@ class ResumeTest : public FreshJournal, public queuetest::QueueTest {
 protected:
     ResumeTest()
     {
-        form.positionType = 4;
-        form.jigX[4] = form.jigY[4] = 104.0;
-        form.updateOrigin();
-        form.homeX = form.homeY = 0;
-        form.RadioButton12->setChecked(true);
-        form.doubleSpeed = 0;
-        form.Edit7->setText(QStringLiteral("0.50"));
-        form.Edit7Exit();
+        window.positionType = 4;
+        window.jigX[4] = window.jigY[4] = 104.0;
+        window.updateOrigin();
+        window.homeX = window.homeY = 0;
+        window.RadioButton12->setChecked(true);
+        window.doubleSpeed = 0;
+        window.Edit7->setText(QStringLiteral("0.50"));
+        window.Edit7Exit();
         boxes.clear();
     }
     ~ResumeTest() override { qm::window::setResumeRowHook({}); }
@@ -87,11 +87,11 @@ protected:
     {
         const QString path = inStellmar(name);
         EXPECT_TRUE(qmtest::writeFile(path.toStdString(), bytes));
-        form.FormActivate();
-        for (int i = 0; i < form.thumbCount; ++i)
-            if (form.thumbFiles[i] == path)
-                form.selectQueuedImage(i);
-        EXPECT_EQ(form.currentFile, path);
+        window.FormActivate();
+        for (int i = 0; i < window.thumbCount; ++i)
+            if (window.thumbFiles[i] == path)
+                window.selectQueuedImage(i);
+        EXPECT_EQ(window.currentFile, path);
         return path;
     }
 
@@ -103,16 +103,16 @@ protected:
         const QString copy = path + QStringLiteral(".copy");
         EXPECT_TRUE(QFile::copy(path, copy));
         attachMachine();
-        form.linePace = qmtest::kFastLinePace;
-        const QString selected = form.currentFile;
-        form.currentFile = copy;
-        form.Button4Click();
-        wholeJobGeometry = geometryOf(form);
+        window.linePace = qmtest::kFastLinePace;
+        const QString selected = window.currentFile;
+        window.currentFile = copy;
+        window.Button4Click();
+        wholeJobGeometry = geometryOf(window);
         // The refresh after a whole job drops the selection: made again.
-        form.FormActivate();
-        for (int i = 0; i < form.thumbCount; ++i)
-            if (form.thumbFiles[i] == selected)
-                form.selectQueuedImage(i);
+        window.FormActivate();
+        for (int i = 0; i < window.thumbCount; ++i)
+            if (window.thumbFiles[i] == selected)
+                window.selectQueuedImage(i);
         return receivedBytes();
     }
 

@@ -56,7 +56,7 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
 {
     const Interruption &how = GetParam();
     showWindow();
-    (how.gradeMode == 2 ? form.RadioButton14 : form.RadioButton12)->setChecked(true);
+    (how.gradeMode == 2 ? window.RadioButton14 : window.RadioButton12)->setChecked(true);
     const QString seal =
         selectQueued(QStringLiteral("QMLA@001.BMP"), how.gradeMode == 0 ? stripedSeal() : squaresSeal(112, 74));
     const std::vector<uint8_t> whole = wholeJobBytes(seal);
@@ -66,21 +66,21 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
 
     attachMachine();
     machine->setReadRate(kLineBytesPerSecond);
-    form.linePace = kLineBytesPerSecond;
+    window.linePace = kLineBytesPerSecond;
     const std::size_t at = whole.size() * 2 / 5;
     QTimer watch;
     watch.setInterval(20);
     std::optional<qm::journal::JournalJob> whileRunning;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!whileRunning && form.jobRunning)
+        if (!whileRunning && window.jobRunning)
             whileRunning = lastJob();
-        if (!how.vanishes && machine->received() >= at && form.StopButton->isVisible())
-            QTest::mouseClick(form.StopButton, Qt::LeftButton);
+        if (!how.vanishes && machine->received() >= at && window.StopButton->isVisible())
+            QTest::mouseClick(window.StopButton, Qt::LeftButton);
     });
     watch.start();
     if (how.vanishes)
         machine->closeLeaderAfter(at);
-    leftClick(form.Button4);
+    leftClick(window.Button4);
     watch.stop();
     const std::vector<uint8_t> first = receivedBytes();
 
@@ -92,13 +92,13 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
     EXPECT_GE(first.size(), at);
     EXPECT_LT(first.size(), whole.size() / 2);
     EXPECT_TRUE(QFile::exists(seal));
-    ASSERT_TRUE(form.ResumeButton->isVisible());
+    ASSERT_TRUE(window.ResumeButton->isVisible());
 
     // On a fresh machine, from the row proposed.
     answerResume();
     attachMachine();
-    form.linePace = qmtest::kFastLinePace;
-    leftClick(form.ResumeButton);
+    window.linePace = qmtest::kFastLinePace;
+    leftClick(window.ResumeButton);
     const std::vector<uint8_t> second = receivedBytes();
 
     ASSERT_EQ(questions.size(), 1u);
@@ -107,7 +107,7 @@ TEST_P(ResumeAtLineSpeed, GoesOnFromTheProposedRowAndCompletesTheSeal)
     EXPECT_EQ(questions.front().bytesFrom(fromRow), second.size());
     expectResumedJob(first, second, whole, geometry, fromRow, lastJob(), cutShort.id);
     EXPECT_FALSE(QFile::exists(seal)) << "whole now, so deleted";
-    EXPECT_FALSE(form.ResumeButton->isVisible());
+    EXPECT_FALSE(window.ResumeButton->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, ResumeAtLineSpeed,
@@ -136,8 +136,8 @@ TEST_P(KilledMidJob, TheSealIsKeptToldOfAtTheNextStartAndCompletedByGoingOn)
     ASSERT_TRUE(qmtest::writeFile(seal.toStdString(), stripedSeal()));
     const std::vector<uint8_t> whole = wholeJobBytes(seal);
     const qmwire::RasterGeometry geometry = wholeJobGeometry;
-    form.settingsDirty = true;  // the program and its next start read these
-    ASSERT_TRUE(form.saveSettingsOrReport());
+    window.settingsDirty = true;  // the program and its next start read these
+    ASSERT_TRUE(window.saveSettingsOrReport());
 
     attachMachine();
     machine->setReadRate(kLineBytesPerSecond);

@@ -56,12 +56,12 @@ class LineSpeed : public qmtest::WindowFixture {
 protected:
     LineSpeed()
     {
-        form.positionType = 4;
-        form.jigX[4] = form.jigY[4] = 100.0;
-        form.homeX = form.homeY = 0;
-        form.RadioButton2->setChecked(true);
-        form.RadioButton12->setChecked(true);
-        form.doubleSpeed = 0;
+        window.positionType = 4;
+        window.jigX[4] = window.jigY[4] = 100.0;
+        window.homeX = window.homeY = 0;
+        window.RadioButton2->setChecked(true);
+        window.RadioButton12->setChecked(true);
+        window.doubleSpeed = 0;
         boxes.clear();
     }
 
@@ -79,9 +79,9 @@ protected:
         const QString copy = path + QStringLiteral(".copy");
         EXPECT_TRUE(QFile::copy(path, copy));
         attachMachine();
-        form.linePace = qmtest::kFastLinePace;
-        form.currentFile = copy;
-        form.Button4Click();
+        window.linePace = qmtest::kFastLinePace;
+        window.currentFile = copy;
+        window.Button4Click();
         return receivedBytes();
     }
 
@@ -90,13 +90,13 @@ protected:
     {
         attachMachine();
         machine->setReadRate(kLineBytesPerSecond);
-        form.linePace = kLineBytesPerSecond;
+        window.linePace = kLineBytesPerSecond;
     }
 
     void engrave(const QString &path)
     {
-        form.currentFile = path;
-        form.Button4Click();
+        window.currentFile = path;
+        window.Button4Click();
     }
 
     QTemporaryDir folder;
@@ -113,7 +113,7 @@ TEST_F(LineSpeed, AJobOfFortyKilobytesArrivesWholeAtTheLineRate)
     EXPECT_EQ(receivedBytes(), reference);
     EXPECT_FALSE(QFile::exists(seal)) << "engraved, so deleted";
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(form.ProgressBar1->maximum(), int(reference.size()));
+    EXPECT_EQ(window.ProgressBar1->maximum(), int(reference.size()));
 }
 
 // A machine that stops taking bytes, and one that goes away: the operator is
@@ -138,7 +138,7 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
         machine->closeLeaderAfter(at);
     else
         machine->stopReadingAfter(at);
-    const QString port = form.ComboBox1->currentText();
+    const QString port = window.ComboBox1->currentText();
     engrave(seal);
 
     EXPECT_TRUE(QFile::exists(seal)) << "not engraved, so kept";
@@ -149,15 +149,15 @@ TEST_P(LineFault, LeavesTheFileAndReportsHowFarTheJobGot)
     const QString sentPart = QString::fromUtf8("已送出 %1 位元組中的 ").arg(reference.size());
     EXPECT_TRUE(box.contains(sentPart)) << box.toStdString();
     EXPECT_TRUE(box.contains(QDir::toNativeSeparators(seal))) << "names the file kept: " << box.toStdString();
-    EXPECT_TRUE(logOf(form).last().startsWith(port + QString::fromUtf8("：寫入失敗（"))) << "the box's line";
-    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_TRUE(logOf(window).last().startsWith(port + QString::fromUtf8("：寫入失敗（"))) << "the box's line";
+    EXPECT_EQ(window.portOpen, 0);
     const std::vector<uint8_t> got = machine->drain();
     ASSERT_LE(got.size(), reference.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin())) << "a prefix of the job";
 
     boxes.clear();
     attachMachine();
-    form.linePace = qmtest::kFastLinePace;
+    window.linePace = qmtest::kFastLinePace;
     engrave(seal);
     EXPECT_EQ(receivedBytes(), reference);
     EXPECT_FALSE(QFile::exists(seal));
@@ -176,15 +176,15 @@ TEST_F(LineSpeed, AnAutomaticJobThatFailsSwitchesToManualModeAndSaysSo)
     ASSERT_TRUE(qmtest::writeFile(seal.toStdString(), stripedSeal(176, 46)));
     attachMachine();
     machine->closeLeaderAfter(5000);
-    form.RadioButton1->setChecked(true);
-    form.Timer1Timer();  // seen
-    form.Timer1Timer();  // steady: engraved
+    window.RadioButton1->setChecked(true);
+    window.Timer1Timer();  // seen
+    window.Timer1Timer();  // steady: engraved
 
     const QString queued = arrivals + QStringLiteral("/QMLA@321.BMP");
     EXPECT_TRUE(QFile::exists(queued)) << "kept, in the queue, where no start-up sweep takes it";
     EXPECT_FALSE(QFile::exists(seal));
-    EXPECT_TRUE(form.RadioButton2->isChecked());
-    EXPECT_EQ(form.autoMode, 0);
+    EXPECT_TRUE(window.RadioButton2->isChecked());
+    EXPECT_EQ(window.autoMode, 0);
     QFile store(QString::fromStdString(qmtest::configRoot()) + QStringLiteral("/Velquist/QmLaser.reg"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_TRUE(store.readAll().contains("\"Auto Mode\"=dword:00000000")) << "manual mode after a restart too";
@@ -211,31 +211,31 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     bool tabAnswered = false, stillRunning = false, startsDisabled = false, tickStartedNothing = false,
          logShown = false;
     duringJob(800, [&] {
-        const int before = form.PageControl1->currentIndex();
-        QTest::mouseClick(form.PageControl1->tabBar(), Qt::LeftButton, {},
-                          form.PageControl1->tabBar()->tabRect((before + 1) % 5).center());
-        tabAnswered = form.PageControl1->currentIndex() == (before + 1) % 5;
-        stillRunning = form.jobRunning;
-        startsDisabled = !form.Button4->isEnabled() && !form.Button1->isEnabled() && !form.Button3->isEnabled() &&
-                         !form.ComboBox1->isEnabled() && form.StopButton->isVisible();
+        const int before = window.PageControl1->currentIndex();
+        QTest::mouseClick(window.PageControl1->tabBar(), Qt::LeftButton, {},
+                          window.PageControl1->tabBar()->tabRect((before + 1) % 5).center());
+        tabAnswered = window.PageControl1->currentIndex() == (before + 1) % 5;
+        stillRunning = window.jobRunning;
+        startsDisabled = !window.Button4->isEnabled() && !window.Button1->isEnabled() && !window.Button3->isEnabled() &&
+                         !window.ComboBox1->isEnabled() && window.StopButton->isVisible();
         // The log stays within reach.
-        QTest::mouseClick(form.viewButtons->button(int(TQmLaserForm1::PreviewView::Log)), Qt::LeftButton);
-        logShown = form.Memo1->isVisible();
+        QTest::mouseClick(window.viewButtons->button(int(TQmLaserForm1::PreviewView::Log)), Qt::LeftButton);
+        logShown = window.Memo1->isVisible();
         // A tick with an arrival waiting, the queue not held (as after a
         // refresh), and a click that got through: nothing starts.
-        const QString job = form.currentFile;
-        form.queueBusy = 0;
-        form.Timer1Timer();
-        form.Timer1Timer();
-        form.Button4Click();
-        tickStartedNothing = form.currentFile == job && QFile::exists(arrival);
+        const QString job = window.currentFile;
+        window.queueBusy = 0;
+        window.Timer1Timer();
+        window.Timer1Timer();
+        window.Button4Click();
+        tickStartedNothing = window.currentFile == job && QFile::exists(arrival);
     });
     duringJob(1200, [&] {
         // For a look at the window mid-job: QM_SCREENSHOT_DIR=folder.
         if (const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !shots.isEmpty())
-            form.grab().save(shots + QStringLiteral("/window-mid-job.png"));
+            window.grab().save(shots + QStringLiteral("/window-mid-job.png"));
     });
-    duringJob(1500, [&] { QTest::mouseClick(form.StopButton, Qt::LeftButton); });
+    duringJob(1500, [&] { QTest::mouseClick(window.StopButton, Qt::LeftButton); });
     engrave(seal);
 
     EXPECT_TRUE(tabAnswered);
@@ -246,8 +246,8 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_TRUE(QFile::exists(seal)) << "stopped, so kept";
     EXPECT_TRUE(QFile::exists(waiting));
     QFile::remove(arrival);
-    EXPECT_FALSE(form.StopButton->isVisible());
-    EXPECT_TRUE(form.Button4->isEnabled());
+    EXPECT_FALSE(window.StopButton->isVisible());
+    EXPECT_TRUE(window.Button4->isEnabled());
 
     const std::vector<uint8_t> got = receivedBytes();
     const std::vector<uint8_t> tail = {0xE0, 0x00, 0xD0};  // group end, process end
@@ -259,12 +259,12 @@ TEST_F(LineSpeed, StopEndsTheJobCleanlyAndTheWindowAnswersMeanwhile)
     EXPECT_EQ(std::vector<uint8_t>(got.begin() + std::ptrdiff_t(body), got.end()), tail);
     EXPECT_TRUE(qmwire::decode(got).strayBytes.empty());
     EXPECT_TRUE(boxes.ofKind(qm::window::BoxKind::Error).empty());
-    EXPECT_EQ(logOf(form).last(),
+    EXPECT_EQ(logOf(window).last(),
               QString::fromUtf8("操作員停止了雕刻，已送出 %1 位元組中的 %2").arg(reference.size()).arg(got.size()));
 
     // The next job goes out normally.
     attachMachine();
-    form.linePace = qmtest::kFastLinePace;
+    window.linePace = qmtest::kFastLinePace;
     engrave(seal);
     EXPECT_EQ(receivedBytes(), reference);
     EXPECT_FALSE(QFile::exists(seal));
@@ -282,19 +282,19 @@ TEST_F(LineSpeed, ClosingDuringAJobAsksThenStopsAndCloses)
     });
     bool keptOpenOnNo = false;
     duringJob(500, [&] {
-        form.close();
-        keptOpenOnNo = form.isVisible() && form.jobRunning;
+        window.close();
+        keptOpenOnNo = window.isVisible() && window.jobRunning;
     });
-    duringJob(900, [&] { form.close(); });
+    duringJob(900, [&] { window.close(); });
     engrave(seal);
     QTest::qWait(50);  // the close waits for the job's end
     qm::window::setQuestionHook({});
 
     EXPECT_EQ(questions.size(), 2);
     EXPECT_TRUE(keptOpenOnNo);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(QFile::exists(seal));
-    EXPECT_TRUE(logOf(form).last().startsWith(QString::fromUtf8("操作員停止了雕刻，")));
+    EXPECT_TRUE(logOf(window).last().startsWith(QString::fromUtf8("操作員停止了雕刻，")));
     const std::vector<uint8_t> got = receivedBytes();
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(std::vector<uint8_t>(got.end() - 3, got.end()), (std::vector<uint8_t>{0xE0, 0x00, 0xD0}));

@@ -17,9 +17,9 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        realMoveTo = form.moveToFn;
+        realMoveTo = window.moveToFn;
         watched = this;
-        form.moveToFn = &countingMoveTo;
+        window.moveToFn = &countingMoveTo;
     }
     void TearDown() override { watched = nullptr; }
 
@@ -50,9 +50,9 @@ TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
     const JobShape &shape = GetParam();
     const qmwire::RasterGeometry geometry{.originX = 5.0, .originY = 7.0, .sealWidth = 1000.0,
                                           .sealHeight = 1000.0, .rasterWidth = 1000, .rasterHeight = 1000};
-    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { form.addMove(record); });
+    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { window.addMove(record); });
 
-    form.startRecords();
+    window.startRecords();
     std::vector<Step> moves;
     for (int i = 0; i < shape.records; ++i) {
         const int px = i % 1000, py = i / 1000;
@@ -60,17 +60,17 @@ TEST_P(JobShapeTest, SendsEveryRecordInOrderInsideOneFramedGroup)
         const Step move = i % 2 ? cut((px + 5) * 1000, (py + 7) * 1000) : travel((px + 5) * 1000, (py + 7) * 1000);
         moves.push_back(move);
     }
-    EXPECT_EQ(form.chunkList.size(), shape.chunks);
-    EXPECT_EQ(form.moveCount, shape.buffered);
-    EXPECT_EQ(form.moveCursor, form.moveBuffer + shape.buffered);
+    EXPECT_EQ(window.chunkList.size(), shape.chunks);
+    EXPECT_EQ(window.moveCount, shape.buffered);
+    EXPECT_EQ(window.moveCursor, window.moveBuffer + shape.buffered);
 
-    EXPECT_TRUE(form.sendJob(form.prepareBufferedJob()).whole());
+    EXPECT_TRUE(window.sendJob(window.prepareBufferedJob()).whole());
     const std::vector<uint8_t> bytes = machine->drain();
     EXPECT_EQ(steps(bytes), concat({framingHead(kJobModeCode), moves, framingTail()}));
     EXPECT_EQ(calls, shape.calls);
-    EXPECT_EQ(form.ProgressBar1->value(), 0);
-    EXPECT_EQ(form.ProgressBar1->maximum(), int(bytes.size())) << "the bar ran over the job's bytes";
-    EXPECT_TRUE(form.chunkList.empty());
+    EXPECT_EQ(window.ProgressBar1->value(), 0);
+    EXPECT_EQ(window.ProgressBar1->maximum(), int(bytes.size())) << "the bar ran over the job's bytes";
+    EXPECT_TRUE(window.chunkList.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, JobShapeTest,
@@ -83,18 +83,18 @@ INSTANTIATE_TEST_SUITE_P(Jobs, JobShapeTest,
 
 TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
 {
-    form.originX = 30.0;  // where the seal moves are placed
-    form.originY = 40.0;
+    window.originX = 30.0;  // where the seal moves are placed
+    window.originY = 40.0;
     const qmwire::RasterGeometry geometry{.originX = 30.0, .originY = 40.0, .sealWidth = 12.0,
                                           .sealHeight = 12.0, .rasterWidth = 240, .rasterHeight = 240};  // 0.05 mm a pixel
-    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { form.addMove(record); });
+    qm::link::RecordSink sink(geometry, [this](const MoveRecord &record) { window.addMove(record); });
 
-    form.startRecords();
+    window.startRecords();
     sink.addPixelPowerMove(PowerCut, 20, 40, 128);
     sink.addPixelMove(0, 240, -1);  // run ends: the far edge and one pixel before the first
-    form.addSealMove(1, 1.5, 2.25);
-    form.addSealMove(0, -1.0, 0.0);
-    form.sendJob(form.prepareBufferedJob());
+    window.addSealMove(1, 1.5, 2.25);
+    window.addSealMove(0, -1.0, 0.0);
+    window.sendJob(window.prepareBufferedJob());
 
     const std::vector<Step> moves = {{qmwire::Command::PowerLevel, 128 * 64, 0}, cut(31000, 42000),
                                      travel(42000, 39950), cut(31500, 42250), travel(29000, 40000)};
@@ -103,37 +103,37 @@ TEST_F(MotionTest, PowerAndSealMovesKeepTheirKindAndValue)
 
 TEST_F(MotionTest, FirstHeadMoveAfterStartIsFramedAndAddsTheStandbyOffset)
 {
-    form.homeX = 50;
-    form.homeY = 50;
-    form.moveHeadTo(10.0, 20.0);
+    window.homeX = 50;
+    window.homeY = 50;
+    window.moveHeadTo(10.0, 20.0);
     const std::vector<uint8_t> first = machine->drain();
     EXPECT_EQ(first.size(), kFramingHeadBytes + 3 + 11);
     EXPECT_EQ(steps(first), concat({framingHead(kDirectModeCode), framingTail(), {travel(60000, 70000)}}));
 
-    form.moveHeadTo(1.5, 2.25);
+    window.moveHeadTo(1.5, 2.25);
     EXPECT_EQ(steps(machine->drain()), std::vector<Step>{travel(51500, 52250)});
 }
 
 TEST_F(MotionTest, ManualDotFiresAtTheHeadWithoutTheStandbyOffset)
 {
-    form.homeX = 50;
-    form.homeY = 50;
-    form.headX = 10.0;
-    form.headY = 20.0;
+    window.homeX = 50;
+    window.homeY = 50;
+    window.headX = 10.0;
+    window.headY = 20.0;
     const std::vector<Step> dot = {travel(10000, 20000), {qmwire::Command::Dwell, 1000000, 0}};
 
-    form.Button2Click();
+    window.Button2Click();
     EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), framingTail(), dot}));
-    form.Button2Click();
+    window.Button2Click();
     EXPECT_EQ(steps(machine->drain()), dot) << "framed once after start";
 }
 
 TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
 {
-    form.originX = 30.0;
-    form.originY = 40.0;
-    form.sealWidth = form.sealHeight = 12.12;
-    form.Button3Click();
+    window.originX = 30.0;
+    window.originY = 40.0;
+    window.sealWidth = window.sealHeight = 12.12;
+    window.Button3Click();
 
     const std::vector<Step> rectangle = {travel(30000, 40000), cut(42120, 40000), cut(42120, 52120),
                                          cut(30000, 52120), cut(30000, 40000)};
@@ -141,15 +141,15 @@ TEST_F(MotionTest, OutlineCutsTheSealRectangleInOneFramedCall)
     EXPECT_EQ(calls, (std::vector<MoveCall>{5}));
 
     // Every outline is framed, whatever went before.
-    form.Button3Click();
+    window.Button3Click();
     EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), rectangle, framingTail()}));
 }
 
 TEST_F(MotionTest, StandbyGoesToMachineZero)
 {
-    form.homeX = 50;
-    form.homeY = 60;
-    form.BitBtn14Click();
+    window.homeX = 50;
+    window.homeY = 60;
+    window.BitBtn14Click();
     EXPECT_EQ(steps(machine->drain()), concat({framingHead(kDirectModeCode), {travel(0, 0)}, framingTail()}));
 }
 
@@ -163,13 +163,13 @@ class UnboundEncoderTest : public LinkTest, public ::testing::WithParamInterface
 
 TEST_P(UnboundEncoderTest, LogsTheSkippedOperationAndSendsNothing)
 {
-    form.startRecords();
+    window.startRecords();
     for (int i = 0; i < 401; ++i)
-        form.addSealMove(1, i, i);
-    form.groupEndFn = nullptr;
+        window.addSealMove(1, i, i);
+    window.groupEndFn = nullptr;
 
-    GetParam().run(form);
-    EXPECT_EQ(form.portOpen, 0);
+    GetParam().run(window);
+    EXPECT_EQ(window.portOpen, 0);
     EXPECT_TRUE(machine->drain().empty());
     const QStringList lines = log();
     ASSERT_EQ(lines.size(), 1);

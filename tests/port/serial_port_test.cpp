@@ -28,34 +28,34 @@
 namespace linktest {
 namespace {
 
-void writeBytes(TQmLaserForm1 &form, const std::vector<uint8_t> &bytes)
+void writeBytes(TQmLaserForm1 &window, const std::vector<uint8_t> &bytes)
 {
-    form.writePort(bytes.data(), static_cast<int>(bytes.size()));
+    window.writePort(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 // A job large enough to outlast any pseudo-terminal buffer (11 bytes a record).
-void buildLargeJob(TQmLaserForm1 &form, int records)
+void buildLargeJob(TQmLaserForm1 &window, int records)
 {
     const qmwire::RasterGeometry geometry{.sealWidth = 100.0, .sealHeight = 100.0, .rasterWidth = 1000,
                                           .rasterHeight = 1000};
-    qm::link::RecordSink sink(geometry, [&form](const MoveRecord &record) { form.addMove(record); });
-    form.startRecords();
+    qm::link::RecordSink sink(geometry, [&window](const MoveRecord &record) { window.addMove(record); });
+    window.startRecords();
     for (int i = 0; i < records; ++i)
         sink.addPixelMove(i % 2, i % 1000, i / 1000);
 }
 
 TEST_F(LinkTest, FirstWriteOpensThePortAndLogsItsName)
 {
-    EXPECT_EQ(form.portOpen, 0);
-    form.writePort(nullptr, 0);  // zero bytes still open the port
-    EXPECT_EQ(form.portOpen, 1);
+    EXPECT_EQ(window.portOpen, 0);
+    window.writePort(nullptr, 0);  // zero bytes still open the port
+    EXPECT_EQ(window.portOpen, 1);
     EXPECT_EQ(log(), openedLog(*machine));
 
     // Eight-bit clean, no translation, no flow-control characters taken out.
     std::vector<uint8_t> everyByte(256);
     std::iota(everyByte.begin(), everyByte.end(), 0);
-    writeBytes(form, everyByte);
-    writeBytes(form, {0x11, 0x13, 0x0A});
+    writeBytes(window, everyByte);
+    writeBytes(window, {0x11, 0x13, 0x0A});
     std::vector<uint8_t> expected = everyByte;
     expected.insert(expected.end(), {0x11, 0x13, 0x0A});
     EXPECT_EQ(machine->drain(), expected);
@@ -91,12 +91,12 @@ void setForeignLine(const std::string &path)
 TEST_F(LinkTest, ClosingLeavesTheLineAtTheMachineSettings)
 {
     setForeignLine(machine->path());
-    writeBytes(form, {0x80});
-    ASSERT_EQ(form.portOpen, 1);
+    writeBytes(window, {0x80});
+    ASSERT_EQ(window.portOpen, 1);
     const termios open = machine->lineSettings();
     EXPECT_EQ(cfgetospeed(&open), B19200);
 
-    form.closePort();
+    window.closePort();
     const termios closed = machine->lineSettings();
     EXPECT_EQ(cfgetospeed(&closed), B19200);
     EXPECT_EQ(cfgetispeed(&closed), cfgetispeed(&open));
@@ -108,27 +108,27 @@ TEST_F(LinkTest, ClosingLeavesTheLineAtTheMachineSettings)
 TEST_F(LinkTest, PortChangeClosesThePortAndTheNextWriteOpensTheNewOne)
 {
     qmtest::MachinePty second;
-    writeBytes(form, {0x80});
-    ASSERT_EQ(form.portOpen, 1);
-    form.settingsDirty = false;
+    writeBytes(window, {0x80});
+    ASSERT_EQ(window.portOpen, 1);
+    window.settingsDirty = false;
 
     usePort(second);
-    EXPECT_EQ(form.portOpen, 0);
-    EXPECT_TRUE(form.settingsDirty);
+    EXPECT_EQ(window.portOpen, 0);
+    EXPECT_TRUE(window.settingsDirty);
     // Closed at once: nothing holds the first device any more.
     const int fd = ::open(machine->path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
 
-    writeBytes(form, {0xD0});
+    writeBytes(window, {0xD0});
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0x80});
     EXPECT_EQ(second.drain(), std::vector<uint8_t>{0xD0});
     EXPECT_EQ(log(), openedLog(*machine) + openedLog(second));
 
-    form.ComboBox1->setCurrentIndex(4);
-    EXPECT_EQ(form.serialPortIndex, 4);
-    EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("COM5"));
+    window.ComboBox1->setCurrentIndex(4);
+    EXPECT_EQ(window.serialPortIndex, 4);
+    EXPECT_EQ(window.ComboBox1->currentText(), QStringLiteral("COM5"));
 }
 
 // A port typed as a path outside /dev, as a link to the machine's device:
@@ -152,16 +152,16 @@ TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
          {links.path() + QStringLiteral("/ttyV0"), QStringLiteral("./ttyV0"), QStringLiteral("../ttyV0")}) {
         SCOPED_TRACE(typed.toStdString());
         usePort(typed);
-        form.Memo1->clear();
-        buildLargeJob(form, 10);
-        const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+        window.Memo1->clear();
+        buildLargeJob(window, 10);
+        const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
         EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Whole) << result.reason;
         EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::None) << result.portOpening.errorString;
         EXPECT_EQ(machine->drain().size(), result.total);
         EXPECT_EQ(log().mid(0, 2), (QStringList{typed, QStringLiteral("Com Port OK.")}));
         writeBytes(other, {0xA0});
         EXPECT_EQ(other.portOpen, 0);
-        form.closePort();
+        window.closePort();
     }
     QDir::setCurrent(workingBefore);
     EXPECT_TRUE(machine->drain().empty());
@@ -171,7 +171,7 @@ TEST_F(LinkTest, APortTypedAsAPathOutsideDevOpens)
 // word; the next write tries again. (A job says why: below.)
 struct UnopenablePort {
     const char *name;
-    void (*choose)(TQmLaserForm1 &form, const QString &regularFile);
+    void (*choose)(TQmLaserForm1 &window, const QString &regularFile);
 };
 
 class UnopenablePortTest : public LinkTest, public ::testing::WithParamInterface<UnopenablePort> {};
@@ -183,18 +183,18 @@ TEST_P(UnopenablePortTest, DropsBytesSilentlyAndRetriesLater)
     regularFile.write("untouched");
     regularFile.flush();
 
-    GetParam().choose(form, regularFile.fileName());
-    form.Memo1->clear();
-    writeBytes(form, {0x80, 0x00, 0x01});
-    form.writePort(nullptr, 0);
-    EXPECT_EQ(form.portOpen, 0);
+    GetParam().choose(window, regularFile.fileName());
+    window.Memo1->clear();
+    writeBytes(window, {0x80, 0x00, 0x01});
+    window.writePort(nullptr, 0);
+    EXPECT_EQ(window.portOpen, 0);
     EXPECT_TRUE(log().isEmpty()) << log().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(boxes.empty());
     regularFile.seek(0);
     EXPECT_EQ(regularFile.readAll(), QByteArray("untouched"));
 
     usePort(*machine);
-    writeBytes(form, {0xD0});
+    writeBytes(window, {0xD0});
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0}) << "the dropped bytes stay dropped";
     EXPECT_EQ(log(), openedLog(*machine));
 }
@@ -203,16 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, UnopenablePortTest,
     ::testing::Values(
         UnopenablePort{"EmptyListItem",
-                       [](TQmLaserForm1 &form, const QString &) {
-                           form.ComboBox1->setCurrentIndex(form.ComboBox1->count() - 1);
+                       [](TQmLaserForm1 &window, const QString &) {
+                           window.ComboBox1->setCurrentIndex(window.ComboBox1->count() - 1);
                        }},
         UnopenablePort{"MissingDevice",
-                       [](TQmLaserForm1 &form, const QString &) {
-                           form.ComboBox1->setEditText(QStringLiteral("/dev/qmlaser-no-such-port"));
+                       [](TQmLaserForm1 &window, const QString &) {
+                           window.ComboBox1->setEditText(QStringLiteral("/dev/qmlaser-no-such-port"));
                        }},
         UnopenablePort{"RegularFile",
-                       [](TQmLaserForm1 &form, const QString &file) {
-                           form.ComboBox1->setEditText(file);
+                       [](TQmLaserForm1 &window, const QString &file) {
+                           window.ComboBox1->setEditText(file);
                        }}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -221,14 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, AJobWhosePortDoesNotOpenSaysWhy)
 {
     usePort(QStringLiteral("/dev/qmlaser-no-such-port"));
-    buildLargeJob(form, 10);
-    form.Memo1->clear();
-    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+    buildLargeJob(window, 10);
+    window.Memo1->clear();
+    const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_EQ(result.sent, 0u);
     EXPECT_EQ(result.portOpening.error, qm::link::PortOpenError::NotFound);
 
-    form.reportUnfinishedJob(result, QString());
+    window.reportUnfinishedJob(result, QString());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.startsWith(QString::fromUtf8("雕刻未開始：無法開啟序列埠 /dev/qmlaser-no-such-port：找不到")))
         << boxes.front().text.toStdString();
@@ -244,8 +244,8 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
 {
     ASSERT_EQ(::chmod(machine->path().c_str(), 0), 0);
     QString box, logLine, user;
-    buildLargeJob(form, 10);
-    const auto runJob = [this] { form.reportUnfinishedJob(form.sendJob(form.prepareBufferedJob()), QString()); };
+    buildLargeJob(window, 10);
+    const auto runJob = [this] { window.reportUnfinishedJob(window.sendJob(window.prepareBufferedJob()), QString()); };
     if (::geteuid() != 0) {
         runJob();
         ASSERT_EQ(boxes.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(LinkTest, APortTheSystemRefusesNamesTheDialoutGroup)
     EXPECT_FALSE(user.isEmpty());
     EXPECT_TRUE(logLine.contains(QString::fromUtf8("（沒有權限）：") + QString::fromLocal8Bit(std::strerror(EACCES))))
         << logLine.toStdString();
-    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_EQ(window.portOpen, 0);
 }
 
 // Another process holding the device, the way serial tools hold one.
@@ -360,12 +360,12 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
     ASSERT_TRUE(holder.held());
     const termios held = machine->lineSettings();
 
-    writeBytes(form, {0x80});
-    EXPECT_EQ(form.portOpen, 0);
+    writeBytes(window, {0x80});
+    EXPECT_EQ(window.portOpen, 0);
     EXPECT_TRUE(log().isEmpty());
     // A job on the held port says who holds it, with the system's words in the log.
-    buildLargeJob(form, 10);
-    form.reportUnfinishedJob(form.sendJob(form.prepareBufferedJob()), QString());
+    buildLargeJob(window, 10);
+    window.reportUnfinishedJob(window.sendJob(window.prepareBufferedJob()), QString());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes.front().text.contains(QString::fromUtf8("正被其他程式使用"))) << boxes.front().text.toStdString();
     ASSERT_EQ(log().size(), 1);
@@ -376,8 +376,8 @@ TEST_P(HeldDeviceTest, CannotBeOpenedUntilReleased)
     EXPECT_EQ(after.c_iflag, held.c_iflag);
 
     holder.letGo();
-    writeBytes(form, {0xD0});
-    EXPECT_EQ(form.portOpen, 1);
+    writeBytes(window, {0xD0});
+    EXPECT_EQ(window.portOpen, 1);
     EXPECT_EQ(machine->drain(), std::vector<uint8_t>{0xD0});
 }
 
@@ -398,13 +398,13 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
     other.ComboBox1->setEditText(portText(*machine));
     other.Memo1->clear();
 
-    writeBytes(form, {0x80});
-    ASSERT_EQ(form.portOpen, 1);
+    writeBytes(window, {0x80});
+    ASSERT_EQ(window.portOpen, 1);
     writeBytes(other, {0xA0});
     EXPECT_EQ(other.portOpen, 0);
     EXPECT_TRUE(other.Memo1->toPlainText().isEmpty());
 
-    form.closePort();
+    window.closePort();
     writeBytes(other, {0xD0});
     EXPECT_EQ(other.portOpen, 1);
     EXPECT_EQ(machine->drain(), (std::vector<uint8_t>{0x80, 0xD0}));
@@ -412,36 +412,36 @@ TEST_F(LinkTest, SecondWindowCannotOpenThePortTheFirstHolds)
 
 TEST_F(LinkTest, MachineGoneMidJobEndsTheJobAndTheNextPortWorks)
 {
-    buildLargeJob(form, 100000);  // about 1.1 MB
+    buildLargeJob(window, 100000);  // about 1.1 MB
     machine->closeLeaderAfter(20000);
-    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+    const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
 
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_GE(result.sent, 20000u) << "the machine's bytes, and what the system held for it";
     EXPECT_LT(result.sent, 40000u) << "the device fails at the first write after the machine went";
     EXPECT_GT(result.total, 1'000'000u);
     EXPECT_EQ(machine->received(), 20000u);
-    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_EQ(window.portOpen, 0);
     EXPECT_EQ(log(), openedLog(*machine)) << "the job's caller reports it";
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(form.chunkList.empty());
+    EXPECT_TRUE(window.chunkList.empty());
 
     qmtest::MachinePty fresh;
     usePort(fresh);
-    form.moveHeadTo(1.0, 2.0);
+    window.moveHeadTo(1.0, 2.0);
     EXPECT_EQ(steps(fresh.drain()), std::vector<Step>{travel(1000, 2000)});
     EXPECT_EQ(log().mid(2), openedLog(fresh));
 }
 
 TEST_F(LinkTest, StalledMachineCostsOneTimeOutPerJob)
 {
-    buildLargeJob(form, 50000);  // about 550 KB, well past what the line buffers
+    buildLargeJob(window, 50000);  // about 550 KB, well past what the line buffers
     machine->stopReadingAfter(10000);
-    const qm::link::StreamResult result = form.sendJob(form.prepareBufferedJob());
+    const qm::link::StreamResult result = window.sendJob(window.prepareBufferedJob());
 
     EXPECT_EQ(result.outcome, qm::link::StreamResult::Outcome::Failed);
     EXPECT_TRUE(result.reason.ends_with(" 毫秒內沒有送出任何位元組")) << result.reason;
-    EXPECT_EQ(form.portOpen, 0);
+    EXPECT_EQ(window.portOpen, 0);
     EXPECT_EQ(log(), openedLog(*machine)) << "no attempt to reopen during the job";
 }
 

@@ -90,28 +90,28 @@ class LinkTest : public qmtest::WindowFixture {
 protected:
     LinkTest()
     {
-        form.speed = kSpeed;
-        form.highPower = kHighPower;
-        form.lowPower = kLowPower;
-        form.homeX = form.homeY = 0;
+        window.speed = kSpeed;
+        window.highPower = kHighPower;
+        window.lowPower = kLowPower;
+        window.homeX = window.homeY = 0;
         machine = std::make_unique<qmtest::MachinePty>();
         usePort(*machine);
     }
 
     void SetUp() override
     {
-        ASSERT_NE(form.moveToFn, nullptr) << "the encoder library was not bound";
-        form.Memo1->clear();
+        ASSERT_NE(window.moveToFn, nullptr) << "the encoder library was not bound";
+        window.Memo1->clear();
     }
 
     void usePort(const qmtest::MachinePty &pty) { usePort(QString::fromStdString(pty.path())); }
-    void usePort(const QString &text) { form.ComboBox1->setEditText(text); }
+    void usePort(const QString &text) { window.ComboBox1->setEditText(text); }
     QString portText(const qmtest::MachinePty &pty) const { return QString::fromStdString(pty.path()); }
 
     // Every line, empty ones included (logLines() passes over those).
     QStringList log() const
     {
-        const QString text = form.Memo1->toPlainText();
+        const QString text = window.Memo1->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
     QStringList openedLog(const qmtest::MachinePty &pty) const

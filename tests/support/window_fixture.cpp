@@ -35,23 +35,23 @@ std::vector<RecordedBox> RecordedBoxes::ofKind(qm::window::BoxKind kind) const
 
 WindowFixture::WindowFixture()
 {
-    form.Timer1->stop();
+    window.Timer1->stop();
     // Tests of what a job sends do not wait for the line's real speed; the
     // tests of the line itself set it back and slow the machine down too.
-    form.linePace = kFastLinePace;
+    window.linePace = kFastLinePace;
 }
 
 void WindowFixture::showWindow()
 {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 void WindowFixture::attachMachine()
 {
     machine = std::make_unique<MachinePty>();
-    QLineEdit *portText = form.ComboBox1->lineEdit();
+    QLineEdit *portText = window.ComboBox1->lineEdit();
     ASSERT_NE(portText, nullptr) << "the port box takes typed names";
     portText->clear();
     QTest::keyClicks(portText, QString::fromStdString(machine->path()));
@@ -77,14 +77,14 @@ std::vector<qmwire::Move> WindowFixture::receivedMoves()
 
 QStringList WindowFixture::logLines() const
 {
-    return form.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return window.Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void WindowFixture::clickAt(QWidget *control, Qt::MouseButton button)
 {
     ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
-    const QPoint at = control->mapTo(&form, control->rect().center());
-    QTest::mouseClick(form.windowHandle(), button, {}, at);
+    const QPoint at = control->mapTo(&window, control->rect().center());
+    QTest::mouseClick(window.windowHandle(), button, {}, at);
 }
 
 void activateAnotherWindowBriefly(QWidget &window)

@@ -91,7 +91,7 @@ protected:
 
     RecordedBoxes boxes;
     std::unique_ptr<MachinePty> machine;
-    TQmLaserForm1 form;
+    TQmLaserForm1 window;
 };
 
 // Another window becomes the active one for a moment, as a modal message box

@@ -36,56 +36,56 @@ TEST_F(DemoSealWindowTest, SizeTableSetsTheSealAndChecksItsButton)
     // Each row differs from the one before, so every step changes something.
     for (const Row &row : {Row{10, 5, 30.3}, Row{0, 0, 11.0}, Row{5, 2, 15.15}, Row{6, 3, 18.18},
                            Row{8, 4, 24.24}, Row{4, 1, 12.12}}) {
-        form.sealSize = row.code;
-        form.drawDemoSeal();
-        EXPECT_DOUBLE_EQ(form.sealWidth, row.millimetres) << row.code;
-        EXPECT_DOUBLE_EQ(form.sealHeight, row.millimetres) << row.code;
-        EXPECT_EQ(checkedSizeButton(form), row.button) << row.code;
-        EXPECT_EQ(form.sealSize, row.code);
+        window.sealSize = row.code;
+        window.drawDemoSeal();
+        EXPECT_DOUBLE_EQ(window.sealWidth, row.millimetres) << row.code;
+        EXPECT_DOUBLE_EQ(window.sealHeight, row.millimetres) << row.code;
+        EXPECT_EQ(checkedSizeButton(window), row.button) << row.code;
+        EXPECT_EQ(window.sealSize, row.code);
     }
 
     // A code outside the table keeps the size and the button.
-    form.sealSize = 7;
-    form.drawDemoSeal();
-    EXPECT_DOUBLE_EQ(form.sealWidth, 12.12);
-    EXPECT_DOUBLE_EQ(form.sealHeight, 12.12);
-    EXPECT_EQ(checkedSizeButton(form), 1);
-    EXPECT_EQ(form.sealSize, 7);
+    window.sealSize = 7;
+    window.drawDemoSeal();
+    EXPECT_DOUBLE_EQ(window.sealWidth, 12.12);
+    EXPECT_DOUBLE_EQ(window.sealHeight, 12.12);
+    EXPECT_EQ(checkedSizeButton(window), 1);
+    EXPECT_EQ(window.sealSize, 7);
 }
 
 TEST_F(DemoSealWindowTest, SizeButtonsRecomputeTheOrigin)
 {
-    form.chooseSealSize(4);
-    EXPECT_TRUE(form.Seal4->isChecked());
-    EXPECT_NEAR(form.originX, 100.0 - 6.06, 1e-9);
-    EXPECT_NEAR(form.originY, 100.0 - 6.06, 1e-9);
-    const double originX = form.originX, originY = form.originY;
+    window.chooseSealSize(4);
+    EXPECT_TRUE(window.Seal4->isChecked());
+    EXPECT_NEAR(window.originX, 100.0 - 6.06, 1e-9);
+    EXPECT_NEAR(window.originY, 100.0 - 6.06, 1e-9);
+    const double originX = window.originX, originY = window.originY;
 
-    form.Seal10->click();
-    EXPECT_EQ(form.sealSize, 10);
-    EXPECT_DOUBLE_EQ(form.sealWidth, 30.3);
-    EXPECT_NEAR(form.originX - originX, -9.09, 1e-9);
-    EXPECT_NEAR(form.originY - originY, -9.09, 1e-9);
+    window.Seal10->click();
+    EXPECT_EQ(window.sealSize, 10);
+    EXPECT_DOUBLE_EQ(window.sealWidth, 30.3);
+    EXPECT_NEAR(window.originX - originX, -9.09, 1e-9);
+    EXPECT_NEAR(window.originY - originY, -9.09, 1e-9);
 }
 
 TEST_F(DemoSealWindowTest, PreviewIsShownWithItsButton)
 {
-    form.Image1->clear();
-    form.Button1->hide();
-    form.Button4->show();
-    form.bitmapWidth = form.bitmapHeight = 17;
+    window.Image1->clear();
+    window.Button1->hide();
+    window.Button4->show();
+    window.bitmapWidth = window.bitmapHeight = 17;
 
-    form.sealSize = 6;
-    form.drawDemoSeal();
+    window.sealSize = 6;
+    window.drawDemoSeal();
 
-    const QImage shown = form.Image1->pixmap().toImage();
+    const QImage shown = window.Image1->pixmap().toImage();
     ASSERT_EQ(shown.size(), QSize(400, 400));
     EXPECT_EQ(shown.pixel(5, 200), qRgb(255, 0, 0)) << "the frame";
     EXPECT_EQ(shown.pixel(200, 200), qRgb(255, 255, 255)) << "the centre gap";
-    EXPECT_FALSE(form.Button1->isHidden());
-    EXPECT_TRUE(form.Button4->isHidden());
-    EXPECT_EQ(form.bitmapWidth, 400);
-    EXPECT_EQ(form.bitmapHeight, 400);
+    EXPECT_FALSE(window.Button1->isHidden());
+    EXPECT_TRUE(window.Button4->isHidden());
+    EXPECT_EQ(window.bitmapWidth, 400);
+    EXPECT_EQ(window.bitmapHeight, 400);
 }
 
 // Without the encoder library nothing can reach the machine: both jobs say
@@ -93,22 +93,22 @@ TEST_F(DemoSealWindowTest, PreviewIsShownWithItsButton)
 TEST_F(DemoSealWindowTest, JobsWithoutTheEncoderSayWhy)
 {
     attachMachine();
-    form.chooseSealSize(4);
-    form.gradeMode = 2;
-    form.gradeSteps = 3;
-    form.testPitch = 0.05;
-    form.moveToFn = nullptr;
+    window.chooseSealSize(4);
+    window.gradeMode = 2;
+    window.gradeSteps = 3;
+    window.testPitch = 0.05;
+    window.moveToFn = nullptr;
     receivedBytes();
 
-    form.Button1->click();
-    form.Button5->click();
+    window.Button1->click();
+    window.Button5->click();
 
     EXPECT_TRUE(receivedBytes().empty());
     ASSERT_EQ(boxes.size(), 2u);
     for (const qmtest::RecordedBox &box : boxes)
         EXPECT_TRUE(box.text.contains(QStringLiteral("QmParam"))) << box.text.toStdString();
-    EXPECT_EQ(form.gradeSteps, 3);
-    EXPECT_EQ(form.bitmapWidth, 400);
+    EXPECT_EQ(window.gradeSteps, 3);
+    EXPECT_EQ(window.bitmapWidth, 400);
 }
 
 // A demo job of the four-size seal, with the machine attached.
@@ -117,33 +117,33 @@ protected:
     std::vector<qmwire::Move> engrave(int gradeMode, int doubleSpeed)
     {
         attachMachine();
-        form.gradeMode = gradeMode;
-        form.doubleSpeed = doubleSpeed;
-        form.gradeWidth = 2.0;  // the demo seal ignores it
-        form.chooseSealSize(4);
-        form.edgeInset = 0.77;
-        form.settingsDirty = true;
+        window.gradeMode = gradeMode;
+        window.doubleSpeed = doubleSpeed;
+        window.gradeWidth = 2.0;  // the demo seal ignores it
+        window.chooseSealSize(4);
+        window.edgeInset = 0.77;
+        window.settingsDirty = true;
         receivedBytes();
-        form.Button1->click();
+        window.Button1->click();
         return receivedMoves();
     }
 
     qmtest::RasterPlacement placement() const
     {
-        return {form.originX, form.originY, form.sealWidth / form.bitmapWidth, form.sealHeight / form.bitmapHeight,
-                form.bitmapWidth, form.bitmapHeight};
+        return {window.originX, window.originY, window.sealWidth / window.bitmapWidth, window.sealHeight / window.bitmapHeight,
+                window.bitmapWidth, window.bitmapHeight};
     }
 
     // What a demo job leaves as it found it: no settings saved, the port
     // open, the edge inset and the seal size untouched.
     void expectNothingElseChanged()
     {
-        EXPECT_TRUE(form.settingsDirty) << "the settings were saved";
-        EXPECT_TRUE(form.portHandle && form.portHandle->isOpen()) << "the port was closed";
-        EXPECT_DOUBLE_EQ(form.edgeInset, 0.77);
-        EXPECT_DOUBLE_EQ(form.sealWidth, kFourSize);
-        EXPECT_DOUBLE_EQ(form.sealHeight, kFourSize);
-        EXPECT_EQ(form.gradeSteps, 10);
+        EXPECT_TRUE(window.settingsDirty) << "the settings were saved";
+        EXPECT_TRUE(window.portHandle && window.portHandle->isOpen()) << "the port was closed";
+        EXPECT_DOUBLE_EQ(window.edgeInset, 0.77);
+        EXPECT_DOUBLE_EQ(window.sealWidth, kFourSize);
+        EXPECT_DOUBLE_EQ(window.sealHeight, kFourSize);
+        EXPECT_EQ(window.gradeSteps, 10);
     }
 };
 
@@ -156,9 +156,9 @@ TEST_P(DemoVerticalJob, BurnsExactlyTheBackground)
     const int doubleSpeed = GetParam();
     const std::vector<qmwire::Move> moves = engrave(0, doubleSpeed);
     ASSERT_FALSE(moves.empty()) << "nothing reached the machine";
-    EXPECT_EQ(form.bitmapWidth, 400);
-    EXPECT_EQ(form.bitmapHeight, 400);
-    EXPECT_EQ(form.gradeMargin, 0);
+    EXPECT_EQ(window.bitmapWidth, 400);
+    EXPECT_EQ(window.bitmapHeight, 400);
+    EXPECT_EQ(window.gradeMargin, 0);
     expectNothingElseChanged();
 
     const qmtest::BurnMap burn(moves, placement());
@@ -200,9 +200,9 @@ TEST_P(DemoSlopeJob, EngravesTheGradeMapWithinTheSize)
     const SlopeCase slope = GetParam();
     const std::vector<qmwire::Move> moves = engrave(slope.gradeMode, 1);
     ASSERT_FALSE(moves.empty()) << "nothing reached the machine";
-    EXPECT_EQ(form.bitmapWidth, slope.mapSide);
-    EXPECT_EQ(form.bitmapHeight, slope.mapSide);
-    EXPECT_EQ(form.gradeMargin, slope.margin);
+    EXPECT_EQ(window.bitmapWidth, slope.mapSide);
+    EXPECT_EQ(window.bitmapHeight, slope.mapSide);
+    EXPECT_EQ(window.gradeMargin, slope.margin);
     expectNothingElseChanged();
 
     const qmtest::BurnMap burn(moves, placement());
@@ -222,8 +222,8 @@ TEST_P(DemoSlopeJob, EngravesTheGradeMapWithinTheSize)
                                        [](const qmwire::Move &move) { return move.kind == PowerCut; });
     EXPECT_TRUE(powerCuts);
     for (const qmwire::Move &move : moves) {
-        EXPECT_GE(move.x, std::lround(form.originX * 1000) - 1);
-        EXPECT_LE(move.x, std::lround((form.originX + kFourSize) * 1000) + 1);
+        EXPECT_GE(move.x, std::lround(window.originX * 1000) - 1);
+        EXPECT_LE(move.x, std::lround((window.originX + kFourSize) * 1000) + 1);
     }
 }
 

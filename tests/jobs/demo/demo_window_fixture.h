@@ -11,10 +11,10 @@ protected:
     DemoWindowFixture()
     {
         // The fixture holds the seal's centre at (100, 100).
-        form.positionType = 4;
-        form.jigX[4] = 100.0;
-        form.jigY[4] = 100.0;
-        form.homeX = form.homeY = 0;
+        window.positionType = 4;
+        window.jigX[4] = 100.0;
+        window.jigY[4] = 100.0;
+        window.homeX = window.homeY = 0;
     }
 };
 

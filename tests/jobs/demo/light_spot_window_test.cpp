@@ -19,11 +19,11 @@ int32_t micrometres(double millimetres)
 TEST_F(LightSpotWindowTest, GridOverTheFourSizeSeal)
 {
     attachMachine();
-    form.chooseSealSize(4);
-    form.testPitch = 0.05;
+    window.chooseSealSize(4);
+    window.testPitch = 0.05;
     receivedBytes();
 
-    form.Button5->click();
+    window.Button5->click();
 
     const std::vector<qmwire::Move> moves = receivedMoves();
     ASSERT_EQ(moves.size(), 976u);
@@ -45,11 +45,11 @@ TEST_F(LightSpotWindowTest, GridOverTheFourSizeSeal)
 TEST_F(LightSpotWindowTest, PitchLargerThanTheSealGivesOnePairEachWay)
 {
     attachMachine();
-    form.chooseSealSize(0);
-    form.testPitch = 20.0;
+    window.chooseSealSize(0);
+    window.testPitch = 20.0;
     receivedBytes();
 
-    form.Button5->click();
+    window.Button5->click();
 
     const std::vector<qmwire::Move> moves = receivedMoves();
     ASSERT_EQ(moves.size(), 8u);
@@ -60,25 +60,25 @@ TEST_F(LightSpotWindowTest, PitchLargerThanTheSealGivesOnePairEachWay)
 TEST_F(LightSpotWindowTest, UnusablePitchSendsNothingAndSaysWhy)
 {
     attachMachine();
-    form.chooseSealSize(4);
+    window.chooseSealSize(4);
     receivedBytes();
     constexpr double infinity = std::numeric_limits<double>::infinity();
     for (double pitch : {0.0, -0.05, std::nan(""), infinity, 0.0001}) {
         boxes.clear();
-        form.testPitch = pitch;
+        window.testPitch = pitch;
 
-        form.Button5->click();
+        window.Button5->click();
 
         EXPECT_TRUE(receivedBytes().empty()) << pitch;
         ASSERT_EQ(boxes.size(), 1u) << pitch;
         EXPECT_TRUE(boxes[0].text.contains(QString::number(pitch))) << boxes[0].text.toStdString();
-        EXPECT_DOUBLE_EQ(form.sealWidth, 12.12);
+        EXPECT_DOUBLE_EQ(window.sealWidth, 12.12);
     }
 
     // The button works again once the pitch is usable.
     boxes.clear();
-    form.testPitch = 0.05;
-    form.Button5->click();
+    window.testPitch = 0.05;
+    window.Button5->click();
     EXPECT_EQ(receivedMoves().size(), 976u);
     EXPECT_TRUE(boxes.empty());
 }

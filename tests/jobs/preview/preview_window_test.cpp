@@ -53,16 +53,16 @@ class PreviewWindow : public qmtest::WindowFixture {
 protected:
     PreviewWindow()
     {
-        form.positionType = 4;
-        form.jigX[4] = form.jigY[4] = 100.0;
-        form.homeX = form.homeY = 0;
-        form.speed = 100;
-        form.lowPower = 20;
-        form.highPower = 30;
-        form.power255 = 100;
-        form.power100 = 50;
-        form.gradeWidth = 0.3;  // 3 pixels at 254 dpi
-        form.RadioButton12->setChecked(true);
+        window.positionType = 4;
+        window.jigX[4] = window.jigY[4] = 100.0;
+        window.homeX = window.homeY = 0;
+        window.speed = 100;
+        window.lowPower = 20;
+        window.highPower = 30;
+        window.power255 = 100;
+        window.power100 = 50;
+        window.gradeWidth = 0.3;  // 3 pixels at 254 dpi
+        window.RadioButton12->setChecked(true);
     }
 
     QString writeSeal(const char *name, const std::vector<uint8_t> &bytes)
@@ -74,7 +74,7 @@ protected:
 
     void setMode(int mode)
     {
-        QRadioButton *const modes[] = {form.RadioButton12, form.RadioButton13, form.RadioButton14};
+        QRadioButton *const modes[] = {window.RadioButton12, window.RadioButton13, window.RadioButton14};
         modes[mode]->setChecked(true);
     }
 
@@ -83,29 +83,29 @@ protected:
     {
         const qm::jobs::SealImage image = qm::jobs::loadSealImage(path);
         EXPECT_TRUE(image.ok());
-        const qm::jobs::JobRecords job = qm::jobs::sealImageRecords(image.bits, image.header, form.jobSettings(), 0);
+        const qm::jobs::JobRecords job = qm::jobs::sealImageRecords(image.bits, image.header, window.jobSettings(), 0);
         EXPECT_TRUE(job.ok()) << job.error.toStdString();
         return qm::jobs::inOnePiece(
-            qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), form.jobEncoder()));
+            qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), window.jobSettings(), window.jobEncoder()));
     }
 
     // The queue image as a selection leaves it.
     void selectImage(const QString &path)
     {
-        form.currentFile = path;
-        form.Button1->hide();
-        form.Button4->show();
+        window.currentFile = path;
+        window.Button1->hide();
+        window.Button4->show();
     }
 
     QAbstractButton *viewButton(TQmLaserForm1::PreviewView view)
     {
-        return form.viewButtons->button(static_cast<int>(view));
+        return window.viewButtons->button(static_cast<int>(view));
     }
 
     // Waits until the window has shown `count` previews in all.
     bool waitForPreviews(int count, int timeoutMs = 120000)
     {
-        return QTest::qWaitFor([&] { return form.burnPreviewsShown >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return window.burnPreviewsShown >= count; }, timeoutMs);
     }
 
     QTemporaryDir folder;
@@ -127,12 +127,12 @@ TEST_P(BuilderMatchesWindow, SealImageJobByteForByte)
     const ModeCase c = GetParam();
     ASSERT_NO_FATAL_FAILURE(attachMachine());
     setMode(c.mode);
-    form.doubleSpeed = c.doubleSpeed ? 1 : 0;
-    form.currentFile = writeSeal("QMLA@001.BMP", qmtest::bmpOfPicture(kSeal, {kDpi, 2}));
-    const std::vector<uint8_t> built = builtBytes(form.currentFile);
+    window.doubleSpeed = c.doubleSpeed ? 1 : 0;
+    window.currentFile = writeSeal("QMLA@001.BMP", qmtest::bmpOfPicture(kSeal, {kDpi, 2}));
+    const std::vector<uint8_t> built = builtBytes(window.currentFile);
     ASSERT_FALSE(built.empty());
 
-    form.Button4->click();
+    window.Button4->click();
 
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(receivedBytes(), built);
@@ -161,27 +161,27 @@ int32_t tapeMoveTo(const MoveRecord *r, uint32_t n, uint8_t *out) { return taped
 TEST_P(BuilderMatchesWindow, DemoSealJobByteForByte)
 {
     const ModeCase c = GetParam();
-    form.ComboBox1->setEditText(QString());
+    window.ComboBox1->setEditText(QString());
     setMode(c.mode);
-    form.doubleSpeed = c.doubleSpeed ? 1 : 0;
-    form.chooseSealSize(4);
-    const qm::jobs::JobEncoder encoder = form.jobEncoder();
+    window.doubleSpeed = c.doubleSpeed ? 1 : 0;
+    window.chooseSealSize(4);
+    const qm::jobs::JobEncoder encoder = window.jobEncoder();
     const qm::jobs::JobRecords job =
-        qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
+        qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), window.sealWidth, window.sealHeight, window.jobSettings());
     const std::vector<uint8_t> built =
-        qm::jobs::inOnePiece(qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), encoder));
+        qm::jobs::inOnePiece(qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), window.jobSettings(), encoder));
 
     std::vector<uint8_t> tape;
     encodedTape = &tape;
-    realProcessStart = form.processStartFn, realProcessEnd = form.processEndFn;
-    realGroupStart = form.groupStartFn, realGroupEnd = form.groupEndFn, realMoveTo = form.moveToFn;
-    form.processStartFn = tapeProcessStart, form.processEndFn = tapeProcessEnd;
-    form.groupStartFn = tapeGroupStart, form.groupEndFn = tapeGroupEnd, form.moveToFn = tapeMoveTo;
+    realProcessStart = window.processStartFn, realProcessEnd = window.processEndFn;
+    realGroupStart = window.groupStartFn, realGroupEnd = window.groupEndFn, realMoveTo = window.moveToFn;
+    window.processStartFn = tapeProcessStart, window.processEndFn = tapeProcessEnd;
+    window.groupStartFn = tapeGroupStart, window.groupEndFn = tapeGroupEnd, window.moveToFn = tapeMoveTo;
 
-    form.Button1->click();
+    window.Button1->click();
 
-    form.processStartFn = realProcessStart, form.processEndFn = realProcessEnd;
-    form.groupStartFn = realGroupStart, form.groupEndFn = realGroupEnd, form.moveToFn = realMoveTo;
+    window.processStartFn = realProcessStart, window.processEndFn = realProcessEnd;
+    window.groupStartFn = realGroupStart, window.groupEndFn = realGroupEnd, window.moveToFn = realMoveTo;
     encodedTape = nullptr;
     EXPECT_GT(built.size(), 10000u);
     EXPECT_TRUE(tape == built) << "window " << tape.size() << " bytes, builder " << built.size();
@@ -200,40 +200,40 @@ TEST_F(PreviewWindow, TheSwitchShowsOneViewAtATimeAndTheLogShowsItsLines)
 {
     using View = TQmLaserForm1::PreviewView;
     showWindow();
-    EXPECT_EQ(form.previewView, View::Image) << "the image is the view at start";
-    EXPECT_TRUE(form.Image1->isVisible());
-    EXPECT_FALSE(form.Memo1->isVisible());
-    EXPECT_FALSE(form.BurnImage->isVisible());
+    EXPECT_EQ(window.previewView, View::Image) << "the image is the view at start";
+    EXPECT_TRUE(window.Image1->isVisible());
+    EXPECT_FALSE(window.Memo1->isVisible());
+    EXPECT_FALSE(window.BurnImage->isVisible());
 
-    form.addLog(QStringLiteral("a line for the log view"));
+    window.addLog(QStringLiteral("a line for the log view"));
     leftClick(viewButton(View::Log));
-    EXPECT_EQ(form.previewView, View::Log);
-    EXPECT_TRUE(form.Memo1->isVisible());
-    EXPECT_FALSE(form.Image1->isVisible());
-    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("a line for the log view")));
-    EXPECT_TRUE(form.ViewSwitch->isVisible()) << "the switch stays reachable over the log";
+    EXPECT_EQ(window.previewView, View::Log);
+    EXPECT_TRUE(window.Memo1->isVisible());
+    EXPECT_FALSE(window.Image1->isVisible());
+    EXPECT_TRUE(window.Memo1->toPlainText().contains(QStringLiteral("a line for the log view")));
+    EXPECT_TRUE(window.ViewSwitch->isVisible()) << "the switch stays reachable over the log";
 
     leftClick(viewButton(View::Burn));
-    EXPECT_TRUE(form.BurnImage->isVisible());
-    EXPECT_TRUE(form.JobSizeLabel->isVisible());
-    EXPECT_FALSE(form.Memo1->isVisible());
+    EXPECT_TRUE(window.BurnImage->isVisible());
+    EXPECT_TRUE(window.JobSizeLabel->isVisible());
+    EXPECT_FALSE(window.Memo1->isVisible());
     ASSERT_TRUE(waitForPreviews(1));
 
     leftClick(viewButton(View::Image));
-    EXPECT_TRUE(form.Image1->isVisible());
-    EXPECT_FALSE(form.BurnImage->isVisible());
-    EXPECT_FALSE(form.JobSizeLabel->isVisible());
+    EXPECT_TRUE(window.Image1->isVisible());
+    EXPECT_FALSE(window.BurnImage->isVisible());
+    EXPECT_FALSE(window.JobSizeLabel->isVisible());
 }
 
 TEST_F(PreviewWindow, TheSwitchAndTheSizeCoverNoOtherControl)
 {
     showWindow();
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
-    const QWidget *const views[] = {form.Image1, form.Memo1, form.BurnImage, form.ViewSwitch, form.JobSizeLabel};
-    const QRect place = form.Image1->geometry();
-    for (const QWidget *added : {form.ViewSwitch, static_cast<QWidget *>(form.JobSizeLabel)}) {
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    const QWidget *const views[] = {window.Image1, window.Memo1, window.BurnImage, window.ViewSwitch, window.JobSizeLabel};
+    const QRect place = window.Image1->geometry();
+    for (const QWidget *added : {window.ViewSwitch, static_cast<QWidget *>(window.JobSizeLabel)}) {
         EXPECT_TRUE(place.contains(added->geometry())) << added->objectName().toStdString();
-        for (const QObject *child : form.children()) {
+        for (const QObject *child : window.children()) {
             const auto *widget = qobject_cast<const QWidget *>(child);
             const bool isView = std::find(std::begin(views), std::end(views), widget) != std::end(views);
             if (!widget || widget->isWindow() || isView)
@@ -242,7 +242,7 @@ TEST_F(PreviewWindow, TheSwitchAndTheSizeCoverNoOtherControl)
                 << added->objectName().toStdString() << " covers " << widget->objectName().toStdString();
         }
     }
-    EXPECT_FALSE(form.ViewSwitch->geometry().intersects(form.JobSizeLabel->geometry()));
+    EXPECT_FALSE(window.ViewSwitch->geometry().intersects(window.JobSizeLabel->geometry()));
 }
 
 // ---------------------------------------------------------------------------
@@ -252,35 +252,35 @@ TEST_F(PreviewWindow, ThePreviewShowsTheSelectedImageWithTheJobsSizeAndTime)
 {
     const QString path = writeSeal("QMLA@002.BMP", qmtest::bmpOfPicture(kSeal, {kDpi, 2}));
     selectImage(path);
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     ASSERT_TRUE(waitForPreviews(1));
-    ASSERT_FALSE(form.BurnImage->pixmap().isNull());
-    const QSize shown = form.BurnImage->pixmap().size();
+    ASSERT_FALSE(window.BurnImage->pixmap().isNull());
+    const QSize shown = window.BurnImage->pixmap().size();
     EXPECT_EQ(shown.width(), 400) << "the picture fills the place's width";
     EXPECT_EQ(shown.height(), 400 * (int(kSeal.size()) + 2) / (int(kSeal[0].size()) + 2)) << "aspect kept";
-    EXPECT_TRUE(form.BurnImage->text().isEmpty());
+    EXPECT_TRUE(window.BurnImage->text().isEmpty());
     const std::vector<uint8_t> bytes = builtBytes(path);
-    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
-    EXPECT_TRUE(form.JobSizeLabel->text().endsWith(qm::jobs::clockText(qm::jobs::lineWholeSeconds(bytes.size()))));
+    EXPECT_EQ(window.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
+    EXPECT_TRUE(window.JobSizeLabel->text().endsWith(qm::jobs::clockText(qm::jobs::lineWholeSeconds(bytes.size()))));
 
     // A change of the carving mode redraws it.
-    form.RadioButton13->setChecked(true);
+    window.RadioButton13->setChecked(true);
     ASSERT_TRUE(waitForPreviews(2));
-    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size()));
+    EXPECT_EQ(window.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size()));
     EXPECT_NE(builtBytes(path).size(), bytes.size());
 
     // So do the slope powers, once the field is left.
-    form.Edit9->setText(QStringLiteral("10"));
-    form.Edit9Exit();
-    emit form.Edit9->editingFinished();
+    window.Edit9->setText(QStringLiteral("10"));
+    window.Edit9Exit();
+    emit window.Edit9->editingFinished();
     ASSERT_TRUE(waitForPreviews(3));
 
     // A field left as it was, or the view shown again, builds nothing new.
-    emit form.Edit7->editingFinished();
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    emit window.Edit7->editingFinished();
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     QTest::qWait(100);
-    EXPECT_EQ(form.burnPreviewsShown, 3);
-    EXPECT_FALSE(form.burnPreviews->busy());
+    EXPECT_EQ(window.burnPreviewsShown, 3);
+    EXPECT_FALSE(window.burnPreviews->busy());
 }
 
 TEST_F(PreviewWindow, AThumbnailClickRedrawsThePreviewForItsImage)
@@ -289,50 +289,50 @@ TEST_F(PreviewWindow, AThumbnailClickRedrawsThePreviewForItsImage)
     ASSERT_TRUE(QDir().mkpath(arrivals));
     const QString path = arrivals + QStringLiteral("/QMLA@001.BMP");
     ASSERT_TRUE(qmtest::writeFile(path.toStdString(), qmtest::bmpOfPicture(kSeal, {kDpi, 2})));
-    form.FormActivate();
-    form.drawDemoSeal();
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    window.FormActivate();
+    window.drawDemoSeal();
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     ASSERT_TRUE(waitForPreviews(1));
-    const QString demoSize = form.JobSizeLabel->text();
+    const QString demoSize = window.JobSizeLabel->text();
 
-    QTest::mouseClick(form.Image2, Qt::LeftButton);
+    QTest::mouseClick(window.Image2, Qt::LeftButton);
 
     ASSERT_TRUE(waitForPreviews(2));
-    EXPECT_EQ(form.currentFile, path);
-    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size()));
-    EXPECT_NE(form.JobSizeLabel->text(), demoSize);
+    EXPECT_EQ(window.currentFile, path);
+    EXPECT_EQ(window.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size()));
+    EXPECT_NE(window.JobSizeLabel->text(), demoSize);
     QFile::remove(path);
 }
 
 TEST_F(PreviewWindow, TheDemoSealIsPreviewedWhenItsButtonShows)
 {
-    form.drawDemoSeal();
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    window.drawDemoSeal();
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     ASSERT_TRUE(waitForPreviews(1));
     // Square, as high as the place leaves free above and below the switch's strip.
-    const int room = form.BurnImage->height() - 2 * (form.ViewSwitch->height() + 2);
-    EXPECT_EQ(form.BurnImage->pixmap().size(), QSize(room, room));
+    const int room = window.BurnImage->height() - 2 * (window.ViewSwitch->height() + 2);
+    EXPECT_EQ(window.BurnImage->pixmap().size(), QSize(room, room));
     const qm::jobs::JobRecords job =
-        qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), form.sealWidth, form.sealHeight, form.jobSettings());
+        qm::jobs::demoSealRecords(qm::jobs::demoSealBitmap(), window.sealWidth, window.sealHeight, window.jobSettings());
     const qm::link::JobBytes bytes =
-        qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), form.jobSettings(), form.jobEncoder());
-    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
+        qm::jobs::encodeJob(qm::jobs::recordChunks(job.records), window.jobSettings(), window.jobEncoder());
+    EXPECT_EQ(window.JobSizeLabel->text(), qm::jobs::jobSizeText(bytes.size()));
 }
 
 TEST_F(PreviewWindow, WithoutAJobThePreviewSaysSo)
 {
     selectImage(QString());
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     ASSERT_TRUE(waitForPreviews(1));
-    EXPECT_TRUE(form.BurnImage->pixmap().isNull());
-    EXPECT_FALSE(form.JobSizeLabel->text().isEmpty());
+    EXPECT_TRUE(window.BurnImage->pixmap().isNull());
+    EXPECT_FALSE(window.JobSizeLabel->text().isEmpty());
 
     // A file that is not a seal image is named by its reason, not previewed.
     selectImage(writeSeal("QMLA@003.BMP", {'G', 'I', 'F'}));
-    form.burnPreviewChanged();
+    window.burnPreviewChanged();
     ASSERT_TRUE(waitForPreviews(2));
-    EXPECT_TRUE(form.BurnImage->pixmap().isNull());
-    EXPECT_TRUE(form.JobSizeLabel->text().contains(QStringLiteral("BMP"))) << form.JobSizeLabel->text().toStdString();
+    EXPECT_TRUE(window.BurnImage->pixmap().isNull());
+    EXPECT_TRUE(window.JobSizeLabel->text().contains(QStringLiteral("BMP"))) << window.JobSizeLabel->text().toStdString();
 }
 
 // A 2400 px image: every 40th row and column kept, the rest burned.
@@ -343,7 +343,7 @@ std::vector<uint8_t> largeSeal()
 
 TEST_F(PreviewWindow, ALargeSlopeJobIsPreviewedWhileTheEventLoopRuns)
 {
-    form.gradeWidth = 0.5;  // 11 pixels at 600 dpi
+    window.gradeWidth = 0.5;  // 11 pixels at 600 dpi
     setMode(2);
     selectImage(writeSeal("QMLA@004.BMP", largeSeal()));
     int ticks = 0;
@@ -351,27 +351,27 @@ TEST_F(PreviewWindow, ALargeSlopeJobIsPreviewedWhileTheEventLoopRuns)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
 
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
-    EXPECT_EQ(form.burnPreviewsShown, 0) << "built on the event loop's thread";
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    EXPECT_EQ(window.burnPreviewsShown, 0) << "built on the event loop's thread";
     ASSERT_TRUE(waitForPreviews(1));
     EXPECT_GE(ticks, 3) << "the timer stopped firing while the preview was built";
-    EXPECT_FALSE(form.BurnImage->pixmap().isNull());
-    EXPECT_TRUE(form.JobSizeLabel->text().contains(QStringLiteral(":")));
+    EXPECT_FALSE(window.BurnImage->pixmap().isNull());
+    EXPECT_TRUE(window.JobSizeLabel->text().contains(QStringLiteral(":")));
 }
 
 TEST_F(PreviewWindow, ANewerRequestSupersedesTheOneBeingBuilt)
 {
-    form.gradeWidth = 0.5;
+    window.gradeWidth = 0.5;
     setMode(2);
     const QString path = writeSeal("QMLA@005.BMP", largeSeal());
     selectImage(path);
-    form.showPreviewView(TQmLaserForm1::PreviewView::Burn);
+    window.showPreviewView(TQmLaserForm1::PreviewView::Burn);
     setMode(0);  // while the slope job is being built
 
     ASSERT_TRUE(waitForPreviews(1));
-    EXPECT_EQ(form.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size())) << "not the newest request";
+    EXPECT_EQ(window.JobSizeLabel->text(), qm::jobs::jobSizeText(builtBytes(path).size())) << "not the newest request";
     QTest::qWait(200);
-    EXPECT_EQ(form.burnPreviewsShown, 1) << "the overtaken build was shown too";
+    EXPECT_EQ(window.burnPreviewsShown, 1) << "the overtaken build was shown too";
 }
 
 }  // namespace

@@ -59,13 +59,13 @@ protected:
     SealJobWindow()
     {
         // The seal's centre sits at (100, 100): every pixel lands well inside the table.
-        form.positionType = 4;
-        form.jigX[4] = form.jigY[4] = 100.0;
-        form.homeX = form.homeY = 0;
-        form.power255 = 100;
-        form.power100 = 50;
-        form.doubleSpeed = 0;
-        form.RadioButton12->setChecked(true);
+        window.positionType = 4;
+        window.jigX[4] = window.jigY[4] = 100.0;
+        window.homeX = window.homeY = 0;
+        window.power255 = 100;
+        window.power100 = 50;
+        window.doubleSpeed = 0;
+        window.RadioButton12->setChecked(true);
     }
 
     QString writeSeal(const char *name, const std::vector<uint8_t> &bytes)
@@ -78,9 +78,9 @@ protected:
 
     void typeSlopeWidth(const QString &text)
     {
-        form.Edit7->clear();
-        QTest::keyClicks(form.Edit7, text);
-        QTest::keyClick(form.Edit7, Qt::Key_Return);
+        window.Edit7->clear();
+        QTest::keyClicks(window.Edit7, text);
+        QTest::keyClick(window.Edit7, Qt::Key_Return);
     }
 
     QTemporaryDir folder;
@@ -139,36 +139,36 @@ TEST_P(SealJobEndToEnd, TheManualStartEngravesTheFileAndDeletesIt)
 {
     const ModeCase &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(attachMachine());
-    QRadioButton *const modes[] = {form.RadioButton12, form.RadioButton13, form.RadioButton14};
+    QRadioButton *const modes[] = {window.RadioButton12, window.RadioButton13, window.RadioButton14};
     modes[c.mode]->setChecked(true);
     typeSlopeWidth(QStringLiteral("0.30"));  // 3 pixels at 254 dpi
-    if (form.DoubleSpeedR->isChecked() != c.doubleSpeed)
-        form.DoubleSpeedR->click();
-    form.currentFile = writeSeal("QMLA@001.BMP");
+    if (window.DoubleSpeedR->isChecked() != c.doubleSpeed)
+        window.DoubleSpeedR->click();
+    window.currentFile = writeSeal("QMLA@001.BMP");
 
-    form.Button4->click();
+    window.Button4->click();
 
     EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("QMLA@001.BMP"))));
-    EXPECT_TRUE(form.currentFile.isEmpty());
-    ASSERT_FALSE(form.Image1->pixmap().isNull());
-    EXPECT_EQ(form.Image1->pixmap().size(), QSize(kSealWidth, kSealHeight));
+    EXPECT_TRUE(window.currentFile.isEmpty());
+    ASSERT_FALSE(window.Image1->pixmap().isNull());
+    EXPECT_EQ(window.Image1->pixmap().size(), QSize(kSealWidth, kSealHeight));
 
     const int margin = c.mode == 2 ? 3 : 0;
-    EXPECT_EQ(form.gradeSteps, 3);
-    EXPECT_EQ(form.gradeMargin, margin);
-    EXPECT_EQ(form.bitmapWidth, kSealWidth + 2 * margin);
-    EXPECT_EQ(form.bitmapHeight, kSealHeight + 2 * margin);
-    EXPECT_NEAR(form.sealWidth, (kSealWidth + 2 * margin) * kPixelMm, 1e-9);
-    EXPECT_NEAR(form.sealHeight, (kSealHeight + 2 * margin) * kPixelMm, 1e-9);
-    EXPECT_NEAR(form.edgeInset, (2 + margin) * kPixelMm, 1e-9);
+    EXPECT_EQ(window.gradeSteps, 3);
+    EXPECT_EQ(window.gradeMargin, margin);
+    EXPECT_EQ(window.bitmapWidth, kSealWidth + 2 * margin);
+    EXPECT_EQ(window.bitmapHeight, kSealHeight + 2 * margin);
+    EXPECT_NEAR(window.sealWidth, (kSealWidth + 2 * margin) * kPixelMm, 1e-9);
+    EXPECT_NEAR(window.sealHeight, (kSealHeight + 2 * margin) * kPixelMm, 1e-9);
+    EXPECT_NEAR(window.edgeInset, (2 + margin) * kPixelMm, 1e-9);
 
     const qmwire::Decoded decoded = receivedPackets();
     const auto groupMode = std::find_if(decoded.packets.begin(), decoded.packets.end(),
                                         [](const qmwire::Packet &p) { return p.command == qmwire::Command::GroupMode; });
     ASSERT_NE(groupMode, decoded.packets.end()) << "no group start reached the machine";
     EXPECT_EQ(groupMode->value, 1) << "an engraving job's group mode 3 goes out as code 1";
-    const std::vector<PixelStep> steps = pixelSteps(qmwire::moves(decoded), form);
+    const std::vector<PixelStep> steps = pixelSteps(qmwire::moves(decoded), window);
     ASSERT_FALSE(steps.empty());
     const std::map<int, std::multiset<int>> cut = cutPixelsByRow(steps);
 
@@ -233,11 +233,11 @@ INSTANTIATE_TEST_SUITE_P(CarvingModes, SealJobEndToEnd,
 TEST_F(SealJobWindow, ThePromptComesAfterThePreviewAndBeforeAnyRecord)
 {
     ASSERT_NO_FATAL_FAILURE(attachMachine());
-    form.currentFile = writeSeal("QMLA@002.BMP");
+    window.currentFile = writeSeal("QMLA@002.BMP");
     bool previewShown = false;
-    boxes.onBox = [&] { previewShown = !form.Image1->pixmap().isNull(); };
+    boxes.onBox = [&] { previewShown = !window.Image1->pixmap().isNull(); };
 
-    EXPECT_EQ(form.engraveSealImage(true), TQmLaserForm1::SealJobOutcome::Engraved);
+    EXPECT_EQ(window.engraveSealImage(true), TQmLaserForm1::SealJobOutcome::Engraved);
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, qm::window::BoxKind::Information);
@@ -245,10 +245,10 @@ TEST_F(SealJobWindow, ThePromptComesAfterThePreviewAndBeforeAnyRecord)
     EXPECT_EQ(boxes[0].text, QString::fromUtf8("自動雕刻"));
     EXPECT_TRUE(previewShown);
     // The job itself leaves the file for its caller.
-    EXPECT_TRUE(QFile::exists(form.currentFile));
+    EXPECT_TRUE(QFile::exists(window.currentFile));
 
     boxes.clear();
-    EXPECT_EQ(form.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Engraved);
+    EXPECT_EQ(window.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Engraved);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -257,11 +257,11 @@ TEST_F(SealJobWindow, ThePromptComesAfterThePreviewAndBeforeAnyRecord)
 
 TEST_F(SealJobWindow, AMissingFileIsForgottenWithoutAMessage)
 {
-    form.currentFile = folder.filePath(QStringLiteral("QMLA@003.BMP"));
-    EXPECT_EQ(form.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::FileMissing);
-    form.Button4->click();
+    window.currentFile = folder.filePath(QStringLiteral("QMLA@003.BMP"));
+    EXPECT_EQ(window.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::FileMissing);
+    window.Button4->click();
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(form.currentFile.isEmpty());
+    EXPECT_TRUE(window.currentFile.isEmpty());
 }
 
 TEST_F(SealJobWindow, ARefusedFileIsNamedAndKept)
@@ -279,29 +279,29 @@ TEST_F(SealJobWindow, ARefusedFileIsNamedAndKept)
         {"QMLA@005.BMP", truncated, "不完整"},
         {"QMLA@006.BMP", qmtest::bmpOfPicture(kSeal, {0, 0}), "dpi"},
     };
-    const qint64 preview = form.Image1->pixmap().cacheKey();
+    const qint64 preview = window.Image1->pixmap().cacheKey();
     for (const Bad &bad : files) {
         boxes.clear();
         const QString path = writeSeal(bad.name, bad.bytes);
-        form.currentFile = path;
+        window.currentFile = path;
 
-        form.Button4->click();
+        window.Button4->click();
 
         ASSERT_EQ(boxes.size(), 1u) << bad.name;
         EXPECT_EQ(boxes[0].kind, qm::window::BoxKind::Error);
         EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(path))) << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8(bad.reason))) << boxes[0].text.toStdString();
         EXPECT_TRUE(QFile::exists(path)) << bad.name;
-        EXPECT_EQ(form.currentFile, path);
-        EXPECT_EQ(form.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Refused);
+        EXPECT_EQ(window.currentFile, path);
+        EXPECT_EQ(window.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Refused);
     }
-    EXPECT_EQ(form.Image1->pixmap().cacheKey(), preview) << "a refused file reached the preview";
+    EXPECT_EQ(window.Image1->pixmap().cacheKey(), preview) << "a refused file reached the preview";
     EXPECT_TRUE(receivedBytes().empty()) << "bytes were sent for a refused file";
 
     // The window keeps working: a good file after the bad ones is engraved.
     boxes.clear();
-    form.currentFile = writeSeal("QMLA@007.BMP");
-    form.Button4->click();
+    window.currentFile = writeSeal("QMLA@007.BMP");
+    window.Button4->click();
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(receivedBytes().empty());
 }
@@ -315,26 +315,26 @@ TEST_F(SealJobWindow, CarvingModeButtonsShowTheSlopeFieldsForSlopesOnly)
         QRadioButton *button;
         int mode;
     };
-    for (const Step &step : {Step{form.RadioButton13, 1}, Step{form.RadioButton12, 0}, Step{form.RadioButton14, 2}}) {
-        form.settingsDirty = false;
+    for (const Step &step : {Step{window.RadioButton13, 1}, Step{window.RadioButton12, 0}, Step{window.RadioButton14, 2}}) {
+        window.settingsDirty = false;
         step.button->setChecked(true);
-        EXPECT_EQ(form.gradeMode, step.mode);
-        EXPECT_TRUE(form.settingsDirty);
-        for (QWidget *field : std::initializer_list<QWidget *>{form.Label8, form.Edit7, form.Edit8, form.Edit9})
+        EXPECT_EQ(window.gradeMode, step.mode);
+        EXPECT_TRUE(window.settingsDirty);
+        for (QWidget *field : std::initializer_list<QWidget *>{window.Label8, window.Edit7, window.Edit8, window.Edit9})
             EXPECT_EQ(field->isHidden(), step.mode == 0) << "mode " << step.mode;
     }
 }
 
 TEST_F(SealJobWindow, TheDoubleSpeedBoxChangesTheSetting)
 {
-    const int before = form.doubleSpeed;
-    form.settingsDirty = false;
-    form.DoubleSpeedR->setChecked(before != 0);
-    form.DoubleSpeedR->click();
-    EXPECT_EQ(form.doubleSpeed, before == 0 ? 1 : 0);
-    EXPECT_TRUE(form.settingsDirty);
-    form.DoubleSpeedR->click();
-    EXPECT_EQ(form.doubleSpeed, before);
+    const int before = window.doubleSpeed;
+    window.settingsDirty = false;
+    window.DoubleSpeedR->setChecked(before != 0);
+    window.DoubleSpeedR->click();
+    EXPECT_EQ(window.doubleSpeed, before == 0 ? 1 : 0);
+    EXPECT_TRUE(window.settingsDirty);
+    window.DoubleSpeedR->click();
+    EXPECT_EQ(window.doubleSpeed, before);
 }
 
 TEST_F(SealJobWindow, TheSlopeWidthIsClampedAndShownWithTwoDecimals)
@@ -346,25 +346,25 @@ TEST_F(SealJobWindow, TheSlopeWidthIsClampedAndShownWithTwoDecimals)
     };
     for (const Entry &e : {Entry{"-1", 0.0, "0.00"}, Entry{"7", 5.0, "5.00"}, Entry{"abc", 0.0, "0.00"},
                            Entry{"1.234", 1.234, "1.23"}}) {
-        form.settingsDirty = false;
+        window.settingsDirty = false;
         typeSlopeWidth(QString::fromLatin1(e.typed));
-        EXPECT_DOUBLE_EQ(form.gradeWidth, e.width) << e.typed;
-        EXPECT_EQ(form.Edit7->text().toStdString(), e.shown) << e.typed;
-        EXPECT_TRUE(form.settingsDirty) << e.typed;
+        EXPECT_DOUBLE_EQ(window.gradeWidth, e.width) << e.typed;
+        EXPECT_EQ(window.Edit7->text().toStdString(), e.shown) << e.typed;
+        EXPECT_TRUE(window.settingsDirty) << e.typed;
     }
 }
 
 TEST_F(SealJobWindow, ASlopeUnderOnePixelIsEngravedVertically)
 {
     ASSERT_NO_FATAL_FAILURE(attachMachine());
-    form.RadioButton14->setChecked(true);
+    window.RadioButton14->setChecked(true);
     typeSlopeWidth(QStringLiteral("0.05"));  // half a pixel at 254 dpi
-    form.currentFile = writeSeal("QMLA@008.BMP");
-    EXPECT_EQ(form.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Engraved);
-    EXPECT_EQ(form.gradeSteps, 0);
-    EXPECT_EQ(form.gradeMargin, 0);
-    EXPECT_EQ(form.bitmapWidth, kSealWidth);
-    EXPECT_TRUE(form.Memo1->toPlainText().contains(QString::fromUtf8("改為垂直雕刻")));
+    window.currentFile = writeSeal("QMLA@008.BMP");
+    EXPECT_EQ(window.engraveSealImage(false), TQmLaserForm1::SealJobOutcome::Engraved);
+    EXPECT_EQ(window.gradeSteps, 0);
+    EXPECT_EQ(window.gradeMargin, 0);
+    EXPECT_EQ(window.bitmapWidth, kSealWidth);
+    EXPECT_TRUE(window.Memo1->toPlainText().contains(QString::fromUtf8("改為垂直雕刻")));
 }
 
 }  // namespace

@@ -112,11 +112,11 @@ protected:
 
     void expectCommitted(const FieldRow &row, QLineEdit *edit)
     {
-        EXPECT_DOUBLE_EQ(row.value(form), row.expected);
+        EXPECT_DOUBLE_EQ(row.value(window), row.expected);
         EXPECT_EQ(edit->text(), QString::fromLatin1(row.shown ? row.shown : row.typed));
-        EXPECT_TRUE(form.settingsDirty);
-        EXPECT_EQ(form.refX, form.jigX[form.positionType]);
-        EXPECT_EQ(form.refY, form.jigY[form.positionType]);
+        EXPECT_TRUE(window.settingsDirty);
+        EXPECT_EQ(window.refX, window.jigX[window.positionType]);
+        EXPECT_EQ(window.refY, window.jigY[window.positionType]);
     }
 };
 
@@ -124,24 +124,24 @@ TEST_P(FieldTest, EnterCommitsAndLeavingCommitsTheSameAgain)
 {
     const FieldRow &row = GetParam();
     if (row.page)
-        form.PageControl1->setCurrentWidget(form.*row.page);
+        window.PageControl1->setCurrentWidget(window.*row.page);
     if (row.prepare)
-        row.prepare(form);
-    QLineEdit *edit = form.*row.edit;
+        row.prepare(window);
+    QLineEdit *edit = window.*row.edit;
     ASSERT_TRUE(edit->isVisible());
     edit->setFocus();
     edit->clear();
-    form.settingsDirty = false;
+    window.settingsDirty = false;
 
-    const double before = row.value(form);
+    const double before = row.value(window);
     QTest::keyClicks(edit, QString::fromLatin1(row.typed));
-    EXPECT_EQ(row.value(form), before) << "typing alone commits nothing";
-    EXPECT_FALSE(form.settingsDirty);
+    EXPECT_EQ(row.value(window), before) << "typing alone commits nothing";
+    EXPECT_FALSE(window.settingsDirty);
 
     QTest::keyClick(edit, Qt::Key_Return);
     expectCommitted(row, edit);
 
-    form.settingsDirty = false;
+    window.settingsDirty = false;
     QTest::keyClick(edit, Qt::Key_Tab);
     ASSERT_FALSE(edit->hasFocus());
     expectCommitted(row, edit);
@@ -153,30 +153,30 @@ INSTANTIATE_TEST_SUITE_P(Limits, FieldTest, ::testing::ValuesIn(kFieldRows),
 // Passing through a field without editing it keeps what the field does not show.
 TEST_F(FieldTest, LeavingAnUneditedFieldKeepsItsHiddenDecimals)
 {
-    form.jigX[4] = 123.456;
-    form.positionType = 4;
-    form.updateOrigin();
-    ASSERT_EQ(form.Edit1->text(), QStringLiteral("123.46"));
-    form.Edit1->setFocus();
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    QTest::keyClick(form.Edit1, Qt::Key_Tab);
-    EXPECT_EQ(form.refX, 123.456);
-    EXPECT_EQ(form.jigX[4], 123.456);
+    window.jigX[4] = 123.456;
+    window.positionType = 4;
+    window.updateOrigin();
+    ASSERT_EQ(window.Edit1->text(), QStringLiteral("123.46"));
+    window.Edit1->setFocus();
+    QTest::keyClick(window.Edit1, Qt::Key_Return);
+    QTest::keyClick(window.Edit1, Qt::Key_Tab);
+    EXPECT_EQ(window.refX, 123.456);
+    EXPECT_EQ(window.jigX[4], 123.456);
 
-    form.PageControl1->setCurrentWidget(form.TabSheet4);
-    form.testPitch = 0.123;
-    form.Edit6->setText(QStringLiteral("0.12"));
-    form.Edit6->setFocus();
-    QTest::keyClick(form.Edit6, Qt::Key_Tab);
-    EXPECT_EQ(form.testPitch, 0.123);
-    EXPECT_EQ(form.Edit6->text(), QStringLiteral("0.12"));
+    window.PageControl1->setCurrentWidget(window.TabSheet4);
+    window.testPitch = 0.123;
+    window.Edit6->setText(QStringLiteral("0.12"));
+    window.Edit6->setFocus();
+    QTest::keyClick(window.Edit6, Qt::Key_Tab);
+    EXPECT_EQ(window.testPitch, 0.123);
+    EXPECT_EQ(window.Edit6->text(), QStringLiteral("0.12"));
 
     // An edit to the value shown is taken as typed.
-    form.Edit6->setFocus();
-    form.Edit6->clear();
-    QTest::keyClicks(form.Edit6, QStringLiteral("0.120"));
-    QTest::keyClick(form.Edit6, Qt::Key_Return);
-    EXPECT_EQ(form.testPitch, 0.12);
+    window.Edit6->setFocus();
+    window.Edit6->clear();
+    QTest::keyClicks(window.Edit6, QStringLiteral("0.120"));
+    QTest::keyClick(window.Edit6, Qt::Key_Return);
+    EXPECT_EQ(window.testPitch, 0.12);
 }
 
 // Something that takes the focus away from the window for a while and gives
@@ -214,26 +214,26 @@ TEST_F(FieldTest, ABoxOrMenuOpeningWhileTypingCommitsNothing)
 {
     for (const Interruption &interruption : kInterruptions) {
         SCOPED_TRACE(interruption.name);
-        form.jigX[4] = 104;
-        form.positionType = 4;
-        form.updateOrigin();
-        form.Edit1->setFocus();
-        form.Edit1->clear();
-        QTest::keyClicks(form.Edit1, QStringLiteral("1"));
-        form.settingsDirty = false;
+        window.jigX[4] = 104;
+        window.positionType = 4;
+        window.updateOrigin();
+        window.Edit1->setFocus();
+        window.Edit1->clear();
+        QTest::keyClicks(window.Edit1, QStringLiteral("1"));
+        window.settingsDirty = false;
 
-        interruption.happen(form);
-        EXPECT_TRUE(form.Edit1->hasFocus());
-        EXPECT_EQ(form.refX, 104.0);
-        EXPECT_EQ(form.jigX[4], 104.0);
-        EXPECT_EQ(form.Edit1->text(), QStringLiteral("1"));
-        EXPECT_FALSE(form.settingsDirty);
+        interruption.happen(window);
+        EXPECT_TRUE(window.Edit1->hasFocus());
+        EXPECT_EQ(window.refX, 104.0);
+        EXPECT_EQ(window.jigX[4], 104.0);
+        EXPECT_EQ(window.Edit1->text(), QStringLiteral("1"));
+        EXPECT_FALSE(window.settingsDirty);
 
-        QTest::keyClicks(form.Edit1, QStringLiteral("2.5"));
-        QTest::keyClick(form.Edit1, Qt::Key_Tab);
-        EXPECT_EQ(form.refX, 12.5);
-        EXPECT_EQ(form.jigX[4], 12.5);
-        EXPECT_TRUE(form.settingsDirty);
+        QTest::keyClicks(window.Edit1, QStringLiteral("2.5"));
+        QTest::keyClick(window.Edit1, Qt::Key_Tab);
+        EXPECT_EQ(window.refX, 12.5);
+        EXPECT_EQ(window.jigX[4], 12.5);
+        EXPECT_TRUE(window.settingsDirty);
     }
 }
 
@@ -247,44 +247,44 @@ void commit(QLineEdit *edit, const char *text)
 
 TEST_F(FieldTest, LoweringHighPowerLeavesLowPowerAsItIs)
 {
-    commit(form.Edit4, "30");
-    commit(form.Edit5, "50");
-    EXPECT_EQ(form.lowPower, 30);
-    EXPECT_EQ(form.Edit5->text(), QStringLiteral("30"));
+    commit(window.Edit4, "30");
+    commit(window.Edit5, "50");
+    EXPECT_EQ(window.lowPower, 30);
+    EXPECT_EQ(window.Edit5->text(), QStringLiteral("30"));
 
-    commit(form.Edit4, "10");
-    EXPECT_EQ(form.highPower, 10);
-    EXPECT_EQ(form.lowPower, 30);
-    EXPECT_EQ(form.Edit5->text(), QStringLiteral("30"));
+    commit(window.Edit4, "10");
+    EXPECT_EQ(window.highPower, 10);
+    EXPECT_EQ(window.lowPower, 30);
+    EXPECT_EQ(window.Edit5->text(), QStringLiteral("30"));
 }
 
 // The reference point and the origin are taken at once; the two-decimal text
 // follows at the next recomputation.
 TEST_F(FieldTest, TypedReferencePointMovesTheOriginAtOnce)
 {
-    form.jigX[4] = 100;
-    form.jigY[4] = 100;
-    form.sealWidth = 15;
-    form.sealHeight = 15;
-    form.positionType = 4;
-    form.updateOrigin();
+    window.jigX[4] = 100;
+    window.jigY[4] = 100;
+    window.sealWidth = 15;
+    window.sealHeight = 15;
+    window.positionType = 4;
+    window.updateOrigin();
     attachMachine();
-    ASSERT_DOUBLE_EQ(form.originX, 92.5);
+    ASSERT_DOUBLE_EQ(window.originX, 92.5);
 
-    commit(form.Edit1, "12.5");
-    EXPECT_EQ(form.refX, 12.5);
-    EXPECT_EQ(form.jigX[4], 12.5);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.5"));
-    EXPECT_DOUBLE_EQ(form.originX, 5.0);
+    commit(window.Edit1, "12.5");
+    EXPECT_EQ(window.refX, 12.5);
+    EXPECT_EQ(window.jigX[4], 12.5);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(window.originX, 5.0);
 
-    form.PageControl1->setCurrentWidget(form.TabSheet1);
-    QTest::mouseClick(form.BitBtn5, Qt::LeftButton);  // the centre of the seal
-    EXPECT_DOUBLE_EQ(form.headX, 12.5);
+    window.PageControl1->setCurrentWidget(window.TabSheet1);
+    QTest::mouseClick(window.BitBtn5, Qt::LeftButton);  // the centre of the seal
+    EXPECT_DOUBLE_EQ(window.headX, 12.5);
 
-    form.PageControl1->setCurrentWidget(form.TabSheet3);  // a page change recomputes
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));
-    EXPECT_DOUBLE_EQ(form.originX, 5.0);
-    EXPECT_DOUBLE_EQ(form.originY, 92.5);
+    window.PageControl1->setCurrentWidget(window.TabSheet3);  // a page change recomputes
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("12.50"));
+    EXPECT_DOUBLE_EQ(window.originX, 5.0);
+    EXPECT_DOUBLE_EQ(window.originY, 92.5);
 }
 
 }  // namespace

@@ -27,30 +27,30 @@ protected:
     {
         showWindow();
         for (int k = 0; k < 9; ++k) {
-            form.jigX[k] = 100 + 10 * k;
-            form.jigY[k] = 200 + 10 * k;
+            window.jigX[k] = 100 + 10 * k;
+            window.jigY[k] = 200 + 10 * k;
         }
-        form.sealWidth = 15;
-        form.sealHeight = 10;
-        form.edgeInset = 1;
-        form.sealSize = 5;
-        form.homeX = 50;
-        form.homeY = 50;
-        form.positionType = 4;
-        form.updateOrigin();
+        window.sealWidth = 15;
+        window.sealHeight = 10;
+        window.edgeInset = 1;
+        window.sealSize = 5;
+        window.homeX = 50;
+        window.homeY = 50;
+        window.positionType = 4;
+        window.updateOrigin();
         resetMarks();
     }
 
     void showPage(QWidget *page)
     {
-        form.PageControl1->setCurrentWidget(page);
+        window.PageControl1->setCurrentWidget(page);
         resetMarks();
     }
 
     void resetMarks()
     {
-        form.settingsDirty = false;
-        form.Memo1->clear();
+        window.settingsDirty = false;
+        window.Memo1->clear();
     }
 
     void expectOneTravel(int32_t x, int32_t y)
@@ -86,65 +86,65 @@ const OriginRow kOriginRows[] = {
 
 TEST_F(PositioningTest, EveryPositionTypeGivesItsOrigin)
 {
-    showPage(form.TabSheet3);
+    showPage(window.TabSheet3);
     for (const OriginRow &row : kOriginRows) {
         SCOPED_TRACE(row.referenceLine);
         resetMarks();
-        leftClick(form.*row.radio);
-        EXPECT_TRUE((form.*row.radio)->isChecked());
-        EXPECT_EQ(form.positionType, row.type);
-        EXPECT_EQ(form.refX, 100 + 10 * row.type);
-        EXPECT_EQ(form.refY, 200 + 10 * row.type);
-        EXPECT_DOUBLE_EQ(form.originX, row.originX);
-        EXPECT_DOUBLE_EQ(form.originY, row.originY);
-        EXPECT_EQ(form.Edit1->text(), QStringLiteral("%1.00").arg(100 + 10 * row.type));
-        EXPECT_EQ(form.Edit2->text(), QStringLiteral("%1.00").arg(200 + 10 * row.type));
+        leftClick(window.*row.radio);
+        EXPECT_TRUE((window.*row.radio)->isChecked());
+        EXPECT_EQ(window.positionType, row.type);
+        EXPECT_EQ(window.refX, 100 + 10 * row.type);
+        EXPECT_EQ(window.refY, 200 + 10 * row.type);
+        EXPECT_DOUBLE_EQ(window.originX, row.originX);
+        EXPECT_DOUBLE_EQ(window.originY, row.originY);
+        EXPECT_EQ(window.Edit1->text(), QStringLiteral("%1.00").arg(100 + 10 * row.type));
+        EXPECT_EQ(window.Edit2->text(), QStringLiteral("%1.00").arg(200 + 10 * row.type));
         EXPECT_EQ(logLines(), QStringList({row.referenceLine, row.originLine}));
-        EXPECT_TRUE(form.settingsDirty);
+        EXPECT_TRUE(window.settingsDirty);
     }
 }
 
 TEST_F(PositioningTest, SwitchingTypeKeepsTheReferencePointOfTheTypeLeft)
 {
-    showPage(form.TabSheet3);
-    form.Edit1->setFocus();
-    form.Edit1->clear();
-    QTest::keyClicks(form.Edit1, QStringLiteral("12.5"));
-    form.Edit2->setFocus();  // leaving Edit1 commits it
-    form.Edit2->clear();
-    QTest::keyClicks(form.Edit2, QStringLiteral("7.25"));  // committed by the click below
+    showPage(window.TabSheet3);
+    window.Edit1->setFocus();
+    window.Edit1->clear();
+    QTest::keyClicks(window.Edit1, QStringLiteral("12.5"));
+    window.Edit2->setFocus();  // leaving Edit1 commits it
+    window.Edit2->clear();
+    QTest::keyClicks(window.Edit2, QStringLiteral("7.25"));  // committed by the click below
 
-    leftClick(form.RadioButton3);
-    EXPECT_EQ(form.positionType, 0);
-    EXPECT_EQ(form.jigX[4], 12.5);
-    EXPECT_EQ(form.jigY[4], 7.25);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("100.00"));
-    EXPECT_EQ(form.Edit2->text(), QStringLiteral("200.00"));
-    EXPECT_DOUBLE_EQ(form.originX, 100.0);
-    EXPECT_DOUBLE_EQ(form.originY, 200.0);
-    EXPECT_TRUE(form.settingsDirty);
+    leftClick(window.RadioButton3);
+    EXPECT_EQ(window.positionType, 0);
+    EXPECT_EQ(window.jigX[4], 12.5);
+    EXPECT_EQ(window.jigY[4], 7.25);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(window.Edit2->text(), QStringLiteral("200.00"));
+    EXPECT_DOUBLE_EQ(window.originX, 100.0);
+    EXPECT_DOUBLE_EQ(window.originY, 200.0);
+    EXPECT_TRUE(window.settingsDirty);
 
-    leftClick(form.RadioButton7);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));
-    EXPECT_EQ(form.Edit2->text(), QStringLiteral("7.25"));
-    EXPECT_DOUBLE_EQ(form.originX, 5.0);
-    EXPECT_DOUBLE_EQ(form.originY, 2.25);
+    leftClick(window.RadioButton7);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(window.Edit2->text(), QStringLiteral("7.25"));
+    EXPECT_DOUBLE_EQ(window.originX, 5.0);
+    EXPECT_DOUBLE_EQ(window.originY, 2.25);
 }
 
 // As at start-up with a stored type other than the centre, checked at first.
 TEST_F(PositioningTest, UpdateOriginChecksTheButtonOfTheType)
 {
-    form.positionType = 6;
-    form.updateOrigin();
-    EXPECT_TRUE(form.RadioButton9->isChecked());
-    EXPECT_FALSE(form.RadioButton7->isChecked());
-    EXPECT_EQ(form.positionType, 6);
-    EXPECT_EQ(form.refX, 160.0);
-    EXPECT_EQ(form.refY, 260.0);
-    EXPECT_DOUBLE_EQ(form.originX, 160.0);
-    EXPECT_DOUBLE_EQ(form.originY, 250.0);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("160.00"));
-    EXPECT_TRUE(form.settingsDirty);  // the button's handler ran
+    window.positionType = 6;
+    window.updateOrigin();
+    EXPECT_TRUE(window.RadioButton9->isChecked());
+    EXPECT_FALSE(window.RadioButton7->isChecked());
+    EXPECT_EQ(window.positionType, 6);
+    EXPECT_EQ(window.refX, 160.0);
+    EXPECT_EQ(window.refY, 260.0);
+    EXPECT_DOUBLE_EQ(window.originX, 160.0);
+    EXPECT_DOUBLE_EQ(window.originY, 250.0);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("160.00"));
+    EXPECT_TRUE(window.settingsDirty);  // the button's handler ran
     // The handler's own pass, then the outer one.
     const QStringList lines{"P6 X = 160.000 Y = 260.000", "S5 X = 160.000 Y = 250.000"};
     EXPECT_EQ(logLines(), lines + lines);
@@ -152,34 +152,34 @@ TEST_F(PositioningTest, UpdateOriginChecksTheButtonOfTheType)
 
 TEST_F(PositioningTest, TypeOutsideTheNinePointsNeverReachesTheJigTables)
 {
-    const std::vector<double> jigBefore(std::begin(form.jigX), std::end(form.jigX));
-    form.refX = form.refY = -1;
+    const std::vector<double> jigBefore(std::begin(window.jigX), std::end(window.jigX));
+    window.refX = window.refY = -1;
     for (int type : {-1, 9, 1000}) {
-        form.positionType = type;
-        form.storeJigPoint();
-        EXPECT_EQ(std::vector<double>(std::begin(form.jigX), std::end(form.jigX)), jigBefore);
-        EXPECT_EQ(form.jigY[8], 280.0);
+        window.positionType = type;
+        window.storeJigPoint();
+        EXPECT_EQ(std::vector<double>(std::begin(window.jigX), std::end(window.jigX)), jigBefore);
+        EXPECT_EQ(window.jigY[8], 280.0);
     }
 
-    form.positionType = 9;
-    form.updateOrigin();
-    EXPECT_EQ(form.positionType, 4);
-    EXPECT_EQ(form.refX, 140.0);
-    EXPECT_EQ(form.refY, 240.0);
-    EXPECT_TRUE(form.RadioButton7->isChecked());
+    window.positionType = 9;
+    window.updateOrigin();
+    EXPECT_EQ(window.positionType, 4);
+    EXPECT_EQ(window.refX, 140.0);
+    EXPECT_EQ(window.refY, 240.0);
+    EXPECT_TRUE(window.RadioButton7->isChecked());
 }
 
 TEST_F(PositioningTest, PageChangeRecomputesTheOriginAndSaysSo)
 {
-    form.jigX[4] = 40;  // not yet shown
-    const QRect tab = form.PageControl1->tabBar()->tabRect(1);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
-                      form.PageControl1->tabBar()->mapTo(&form, tab.center()));
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet2);
+    window.jigX[4] = 40;  // not yet shown
+    const QRect tab = window.PageControl1->tabBar()->tabRect(1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      window.PageControl1->tabBar()->mapTo(&window, tab.center()));
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TabSheet2);
     EXPECT_EQ(logLines(), QStringList({"P4 X = 40.000 Y = 240.000", "S5 X = 32.500 Y = 235.000",
                                        "Gen Base Posn"}));
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("40.00"));
-    EXPECT_DOUBLE_EQ(form.originX, 32.5);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("40.00"));
+    EXPECT_DOUBLE_EQ(window.originX, 32.5);
 }
 
 // Clicking a page's tab takes the focus, so a reference point typed just
@@ -187,21 +187,21 @@ TEST_F(PositioningTest, PageChangeRecomputesTheOriginAndSaysSo)
 // it, instead of writing the previous value over the typed text.
 TEST_F(PositioningTest, ClickingATabCommitsTheFieldBeforeThePageChange)
 {
-    form.Edit1->setFocus();
-    form.Edit1->clear();
-    QTest::keyClicks(form.Edit1, QStringLiteral("12.5"));
+    window.Edit1->setFocus();
+    window.Edit1->clear();
+    QTest::keyClicks(window.Edit1, QStringLiteral("12.5"));
     resetMarks();
 
-    const QRect tab = form.PageControl1->tabBar()->tabRect(1);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
-                      form.PageControl1->tabBar()->mapTo(&form, tab.center()));
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet2);
-    EXPECT_FALSE(form.Edit1->hasFocus());
-    EXPECT_EQ(form.refX, 12.5);
-    EXPECT_EQ(form.jigX[4], 12.5);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("12.50"));
-    EXPECT_DOUBLE_EQ(form.originX, 5.0);
-    EXPECT_TRUE(form.settingsDirty);
+    const QRect tab = window.PageControl1->tabBar()->tabRect(1);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      window.PageControl1->tabBar()->mapTo(&window, tab.center()));
+    EXPECT_EQ(window.PageControl1->currentWidget(), window.TabSheet2);
+    EXPECT_FALSE(window.Edit1->hasFocus());
+    EXPECT_EQ(window.refX, 12.5);
+    EXPECT_EQ(window.jigX[4], 12.5);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("12.50"));
+    EXPECT_DOUBLE_EQ(window.originX, 5.0);
+    EXPECT_TRUE(window.settingsDirty);
     // The commit places the seal, then the page change does it again.
     const QStringList placed{"P4 X = 12.500 Y = 240.000", "S5 X = 5.000 Y = 235.000"};
     EXPECT_EQ(logLines(), placed + placed + QStringList{"Gen Base Posn"});
@@ -228,30 +228,30 @@ const MeasureRow kMeasureRows[] = {
 
 TEST_F(PositioningTest, MeasureButtonsSendTheHeadToTheBorderLineAndCentre)
 {
-    form.jigX[4] = 100;
-    form.jigY[4] = 100;
-    form.updateOrigin();
-    showPage(form.TabSheet1);
-    ASSERT_DOUBLE_EQ(form.originX, 92.5);
-    ASSERT_DOUBLE_EQ(form.originY, 95.0);
+    window.jigX[4] = 100;
+    window.jigY[4] = 100;
+    window.updateOrigin();
+    showPage(window.TabSheet1);
+    ASSERT_DOUBLE_EQ(window.originX, 92.5);
+    ASSERT_DOUBLE_EQ(window.originY, 95.0);
     attachMachine();
     receivedMoves();
     resetMarks();
 
     for (const MeasureRow &row : kMeasureRows) {
-        SCOPED_TRACE((form.*row.button)->objectName().toStdString());
-        leftClick(form.*row.button);
-        EXPECT_DOUBLE_EQ(form.headX, row.headX);
-        EXPECT_DOUBLE_EQ(form.headY, row.headY);
+        SCOPED_TRACE((window.*row.button)->objectName().toStdString());
+        leftClick(window.*row.button);
+        EXPECT_DOUBLE_EQ(window.headX, row.headX);
+        EXPECT_DOUBLE_EQ(window.headY, row.headY);
         expectOneTravel(row.travelX, row.travelY);
     }
     // Nothing but the head target changes.
-    EXPECT_EQ(form.refX, 100.0);
-    EXPECT_EQ(form.refY, 100.0);
-    EXPECT_EQ(form.jigX[4], 100.0);
-    EXPECT_DOUBLE_EQ(form.originX, 92.5);
-    EXPECT_DOUBLE_EQ(form.originY, 95.0);
-    EXPECT_FALSE(form.settingsDirty);
+    EXPECT_EQ(window.refX, 100.0);
+    EXPECT_EQ(window.refY, 100.0);
+    EXPECT_EQ(window.jigX[4], 100.0);
+    EXPECT_DOUBLE_EQ(window.originX, 92.5);
+    EXPECT_DOUBLE_EQ(window.originY, 95.0);
+    EXPECT_FALSE(window.settingsDirty);
 }
 
 struct NudgeRow {
@@ -293,16 +293,16 @@ protected:
     void SetUp() override
     {
         PositioningTest::SetUp();
-        form.positionType = 2;
-        form.updateOrigin();  // origin (105, 220)
-        showPage(form.TabSheet2);
-        form.BitBtn14->setFocus();  // no field holds the focus, so none commits on the click
-        form.headX = 10;
-        form.headY = 20;
+        window.positionType = 2;
+        window.updateOrigin();  // origin (105, 220)
+        showPage(window.TabSheet2);
+        window.BitBtn14->setFocus();  // no field holds the focus, so none commits on the click
+        window.headX = 10;
+        window.headY = 20;
         attachMachine();
         receivedMoves();
-        form.Edit1->setText(QStringLiteral("-"));
-        form.Edit2->setText(QStringLiteral("-"));
+        window.Edit1->setText(QStringLiteral("-"));
+        window.Edit2->setText(QStringLiteral("-"));
         resetMarks();
     }
 };
@@ -310,20 +310,20 @@ protected:
 TEST_P(NudgeTest, MovesReferenceOriginJigPointAndHeadTogether)
 {
     const NudgeRow &row = GetParam();
-    clickAt(form.*row.button, row.mouse);
+    clickAt(window.*row.button, row.mouse);
 
-    EXPECT_NEAR(form.headX, 10 + row.dx, 1e-9);
-    EXPECT_NEAR(form.headY, 20 + row.dy, 1e-9);
-    EXPECT_NEAR(form.refX, 120 + row.dx, 1e-9);
-    EXPECT_NEAR(form.refY, 220 + row.dy, 1e-9);
-    EXPECT_EQ(form.jigX[2], form.refX);
-    EXPECT_EQ(form.jigY[2], form.refY);
-    EXPECT_NEAR(form.originX, 105 + row.dx, 1e-9);
-    EXPECT_NEAR(form.originY, 220 + row.dy, 1e-9);
-    EXPECT_EQ(form.jigX[4], 140.0);  // other types keep theirs
-    EXPECT_EQ(form.Edit1->text(), QString::fromLatin1(row.edit1));
-    EXPECT_EQ(form.Edit2->text(), QString::fromLatin1(row.edit2));
-    EXPECT_TRUE(form.settingsDirty);
+    EXPECT_NEAR(window.headX, 10 + row.dx, 1e-9);
+    EXPECT_NEAR(window.headY, 20 + row.dy, 1e-9);
+    EXPECT_NEAR(window.refX, 120 + row.dx, 1e-9);
+    EXPECT_NEAR(window.refY, 220 + row.dy, 1e-9);
+    EXPECT_EQ(window.jigX[2], window.refX);
+    EXPECT_EQ(window.jigY[2], window.refY);
+    EXPECT_NEAR(window.originX, 105 + row.dx, 1e-9);
+    EXPECT_NEAR(window.originY, 220 + row.dy, 1e-9);
+    EXPECT_EQ(window.jigX[4], 140.0);  // other types keep theirs
+    EXPECT_EQ(window.Edit1->text(), QString::fromLatin1(row.edit1));
+    EXPECT_EQ(window.Edit2->text(), QString::fromLatin1(row.edit2));
+    EXPECT_TRUE(window.settingsDirty);
     expectOneTravel(row.travelX, row.travelY);
 }
 
@@ -333,49 +333,49 @@ INSTANTIATE_TEST_SUITE_P(EveryButton, NudgeTest, ::testing::ValuesIn(kNudgeRows)
 TEST_F(NudgeTest, ThreeStepsRightThenOneLargeStepLeftEndLower)
 {
     for (int i = 0; i < 3; ++i) {
-        leftClick(form.BitBtn15);
+        leftClick(window.BitBtn15);
         ASSERT_EQ(receivedMoves().size(), 1u);
     }
-    rightClick(form.BitBtn13);
+    rightClick(window.BitBtn13);
     expectOneTravel(59930, 70000);
 
-    EXPECT_NEAR(form.refX, 120 - 0.07, 1e-9);
-    EXPECT_EQ(form.jigX[2], form.refX);
-    EXPECT_NEAR(form.originX, 105 - 0.07, 1e-9);
-    EXPECT_NEAR(form.headX, 10 - 0.07, 1e-9);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("119.93"));
-    EXPECT_EQ(form.refY, 220.0);
+    EXPECT_NEAR(window.refX, 120 - 0.07, 1e-9);
+    EXPECT_EQ(window.jigX[2], window.refX);
+    EXPECT_NEAR(window.originX, 105 - 0.07, 1e-9);
+    EXPECT_NEAR(window.headX, 10 - 0.07, 1e-9);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("119.93"));
+    EXPECT_EQ(window.refY, 220.0);
 }
 
 TEST_F(PositioningTest, RightClickOnStandbyReturnsToTheLastHeadTarget)
 {
     attachMachine();
     receivedMoves();
-    showPage(form.TabSheet2);
-    form.Edit1->setText(QStringLiteral("-"));
-    form.Edit2->setText(QStringLiteral("-"));
+    showPage(window.TabSheet2);
+    window.Edit1->setText(QStringLiteral("-"));
+    window.Edit2->setText(QStringLiteral("-"));
 
     // Before any measure or nudge the head target is 0, so the head goes to
     // the standby position itself.
-    ASSERT_EQ(form.headX, 0.0);
-    ASSERT_EQ(form.headY, 0.0);
-    rightClick(form.BitBtn14);
+    ASSERT_EQ(window.headX, 0.0);
+    ASSERT_EQ(window.headY, 0.0);
+    rightClick(window.BitBtn14);
     expectOneTravel(50000, 50000);
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("140.00"));
-    EXPECT_EQ(form.Edit2->text(), QStringLiteral("240.00"));
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("140.00"));
+    EXPECT_EQ(window.Edit2->text(), QStringLiteral("240.00"));
 
-    showPage(form.TabSheet1);
-    leftClick(form.BitBtn5);  // the centre of the seal, (140, 240)
+    showPage(window.TabSheet1);
+    leftClick(window.BitBtn5);  // the centre of the seal, (140, 240)
     receivedMoves();
-    showPage(form.TabSheet2);
-    rightClick(form.BitBtn14);
+    showPage(window.TabSheet2);
+    rightClick(window.BitBtn14);
     expectOneTravel(190000, 290000);
 
-    EXPECT_EQ(form.headX, 140.0);
-    EXPECT_EQ(form.headY, 240.0);
-    EXPECT_EQ(form.refX, 140.0);
-    EXPECT_DOUBLE_EQ(form.originX, 132.5);
-    EXPECT_FALSE(form.settingsDirty);
+    EXPECT_EQ(window.headX, 140.0);
+    EXPECT_EQ(window.headY, 240.0);
+    EXPECT_EQ(window.refX, 140.0);
+    EXPECT_DOUBLE_EQ(window.originX, 132.5);
+    EXPECT_FALSE(window.settingsDirty);
 }
 
 }  // namespace

@@ -25,24 +25,24 @@ protected:
     {
         showWindow();
         for (int k = 0; k < 9; ++k) {
-            form.jigX[k] = 100 + k;
-            form.jigY[k] = 200 + k;
+            window.jigX[k] = 100 + k;
+            window.jigY[k] = 200 + k;
         }
-        form.sealWidth = 15;
-        form.sealHeight = 10;
-        form.edgeInset = 1;
-        form.sealSize = 5;
-        form.homeX = 50;
-        form.homeY = 50;
+        window.sealWidth = 15;
+        window.sealHeight = 10;
+        window.edgeInset = 1;
+        window.sealSize = 5;
+        window.homeX = 50;
+        window.homeY = 50;
     }
 
     void chooseType(int type)
     {
-        form.positionType = type;
-        form.updateOrigin();
+        window.positionType = type;
+        window.updateOrigin();
         attachMachine();
         receivedMoves();
-        form.Memo1->clear();
+        window.Memo1->clear();
     }
 
     // Types `text` into a cleared field and presses `key` (Enter commits in
@@ -74,9 +74,9 @@ class CommitWayTest : public TypedReferenceTest, public ::testing::WithParamInte
 TEST_P(CommitWayTest, OutlineFramesTheSealAtTheTypedPoint)
 {
     chooseType(0);
-    type(form.Edit1, "61.37", GetParam().key);
-    type(form.Edit2, "170.55", GetParam().key);
-    leftClick(form.Button3);  // also leaves Edit2 after Enter: the same text again
+    type(window.Edit1, "61.37", GetParam().key);
+    type(window.Edit2, "170.55", GetParam().key);
+    leftClick(window.Button3);  // also leaves Edit2 after Enter: the same text again
 
     const std::vector<qmwire::Move> moves = receivedMoves();
     ASSERT_EQ(moves.size(), 5u);
@@ -90,10 +90,10 @@ TEST_P(CommitWayTest, OutlineFramesTheSealAtTheTypedPoint)
         EXPECT_EQ(moves[i].y, expected[i][2]);
     }
     // The fields keep the typed text; the jig point of the type holds it.
-    EXPECT_EQ(form.Edit1->text(), QStringLiteral("61.37"));
-    EXPECT_EQ(form.Edit2->text(), QStringLiteral("170.55"));
-    EXPECT_EQ(form.jigX[0], 61.37);
-    EXPECT_EQ(form.jigY[0], 170.55);
+    EXPECT_EQ(window.Edit1->text(), QStringLiteral("61.37"));
+    EXPECT_EQ(window.Edit2->text(), QStringLiteral("170.55"));
+    EXPECT_EQ(window.jigX[0], 61.37);
+    EXPECT_EQ(window.jigY[0], 170.55);
 }
 
 // With the centre held, the centre button goes to the typed point (plus the
@@ -101,18 +101,18 @@ TEST_P(CommitWayTest, OutlineFramesTheSealAtTheTypedPoint)
 TEST_P(CommitWayTest, MeasureButtonsGoAroundTheTypedPoint)
 {
     chooseType(4);
-    type(form.Edit1, "20", GetParam().key);
-    type(form.Edit2, "30.5", GetParam().key);
+    type(window.Edit1, "20", GetParam().key);
+    type(window.Edit2, "30.5", GetParam().key);
     // No page change in between: that would recompute the origin anyway.
-    ASSERT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    ASSERT_EQ(window.PageControl1->currentWidget(), window.TabSheet1);
 
-    leftClick(form.BitBtn5);
+    leftClick(window.BitBtn5);
     std::vector<qmwire::Move> moves = receivedMoves();
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].x, 70000);
     EXPECT_EQ(moves[0].y, 80500);
 
-    leftClick(form.BitBtn1);  // the seal spans 12.5..27.5 by 25.5..35.5
+    leftClick(window.BitBtn1);  // the seal spans 12.5..27.5 by 25.5..35.5
     moves = receivedMoves();
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].x, 63500);
@@ -127,20 +127,20 @@ INSTANTIATE_TEST_SUITE_P(EveryCommit, CommitWayTest, ::testing::ValuesIn(kCommit
 TEST_F(TypedReferenceTest, EachCommitLogsTheOriginUpdateOnce)
 {
     chooseType(4);
-    form.settingsDirty = false;
-    type(form.Edit1, "12.5", Qt::Key_Return);
+    window.settingsDirty = false;
+    type(window.Edit1, "12.5", Qt::Key_Return);
     const QStringList once{"P4 X = 12.500 Y = 204.000", "S5 X = 5.000 Y = 199.000"};
     EXPECT_EQ(logLines(), once);
-    EXPECT_DOUBLE_EQ(form.originX, 5.0);
-    EXPECT_TRUE(form.settingsDirty);
+    EXPECT_DOUBLE_EQ(window.originX, 5.0);
+    EXPECT_TRUE(window.settingsDirty);
 
-    QTest::keyClick(form.Edit1, Qt::Key_Tab);
+    QTest::keyClick(window.Edit1, Qt::Key_Tab);
     EXPECT_EQ(logLines(), once + once);
 
-    form.Memo1->clear();
-    type(form.Edit2, "-3", Qt::Key_Return);
+    window.Memo1->clear();
+    type(window.Edit2, "-3", Qt::Key_Return);
     EXPECT_EQ(logLines(), QStringList({"P4 X = 12.500 Y = -3.000", "S5 X = 5.000 Y = -8.000"}));
-    EXPECT_DOUBLE_EQ(form.originY, -8.0);
+    EXPECT_DOUBLE_EQ(window.originY, -8.0);
     EXPECT_EQ(receivedMoves().size(), 0u) << "a commit moves nothing";
 }
 

@@ -64,8 +64,8 @@ protected:
     {
         // The stored mode and port of an earlier test must not carry over; no
         // test here talks to a real serial device.
-        form.RadioButton2->setChecked(true);
-        form.ComboBox1->setEditText(QString());
+        window.RadioButton2->setChecked(true);
+        window.ComboBox1->setEditText(QString());
         boxes.clear();
     }
 
@@ -75,7 +75,7 @@ protected:
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i)
-            form.Timer1Timer();
+            window.Timer1Timer();
     }
 
     int promptCount() const

@@ -33,7 +33,7 @@ protected:
     int shownThumbnails() const
     {
         int shown = 0;
-        for (QLabel *thumb : form.thumbImages)
+        for (QLabel *thumb : window.thumbImages)
             shown += thumb->isHidden() ? 0 : 1;
         return shown;
     }
@@ -44,37 +44,37 @@ TEST_F(QueueWindow, NineQueueFilesShowEightUntilOneIsDeleted)
     for (int n = 1; n <= 9; ++n)
         queueFile(QStringLiteral("QMLA@%1.BMP").arg(n, 3, 10, QLatin1Char('0')));
 
-    form.FormActivate();
-    EXPECT_EQ(form.thumbCount, 8);
+    window.FormActivate();
+    EXPECT_EQ(window.thumbCount, 8);
     EXPECT_EQ(shownThumbnails(), 8);
-    EXPECT_EQ(form.thumbFiles[0], inStellmar("QMLA@001.BMP"));
-    EXPECT_EQ(form.thumbFiles[7], inStellmar("QMLA@008.BMP"));
-    EXPECT_EQ(form.thumbNumbers[7], 8);
+    EXPECT_EQ(window.thumbFiles[0], inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(window.thumbFiles[7], inStellmar("QMLA@008.BMP"));
+    EXPECT_EQ(window.thumbNumbers[7], 8);
 
-    form.DEL3->trigger();  // the pop-up menu of the third thumbnail
+    window.DEL3->trigger();  // the pop-up menu of the third thumbnail
     EXPECT_FALSE(QFile::exists(inStellmar("QMLA@003.BMP")));
     EXPECT_EQ(filesIn(stellmar).size(), 8);
-    EXPECT_EQ(form.thumbCount, 8);
-    EXPECT_EQ(form.thumbFiles[2], inStellmar("QMLA@004.BMP"));
-    EXPECT_EQ(form.thumbFiles[7], inStellmar("QMLA@009.BMP"));
+    EXPECT_EQ(window.thumbCount, 8);
+    EXPECT_EQ(window.thumbFiles[2], inStellmar("QMLA@004.BMP"));
+    EXPECT_EQ(window.thumbFiles[7], inStellmar("QMLA@009.BMP"));
 }
 
 TEST_F(QueueWindow, SelectionGivesTheSealSizeFromTheFile)
 {
     writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
-    form.FormActivate();
-    form.Button1->show();
+    window.FormActivate();
+    window.Button1->show();
 
-    QTest::mouseClick(form.Image2, Qt::LeftButton);
+    QTest::mouseClick(window.Image2, Qt::LeftButton);
 
-    EXPECT_EQ(form.currentFile, inStellmar("QMLA@001.BMP"));
-    EXPECT_EQ(form.bitmapWidth, 600);
-    EXPECT_EQ(form.bitmapHeight, 400);
-    EXPECT_DOUBLE_EQ(form.sealWidth, 25.4);
-    EXPECT_NEAR(form.sealHeight, 16.93, 0.005);
-    EXPECT_DOUBLE_EQ(form.edgeInset, 1.27);
-    EXPECT_FALSE(form.Button4->isHidden());
-    EXPECT_TRUE(form.Button1->isHidden());
+    EXPECT_EQ(window.currentFile, inStellmar("QMLA@001.BMP"));
+    EXPECT_EQ(window.bitmapWidth, 600);
+    EXPECT_EQ(window.bitmapHeight, 400);
+    EXPECT_DOUBLE_EQ(window.sealWidth, 25.4);
+    EXPECT_NEAR(window.sealHeight, 16.93, 0.005);
+    EXPECT_DOUBLE_EQ(window.edgeInset, 1.27);
+    EXPECT_FALSE(window.Button4->isHidden());
+    EXPECT_TRUE(window.Button1->isHidden());
     EXPECT_TRUE(errorBoxes().empty());
 }
 
@@ -83,19 +83,19 @@ TEST_F(QueueWindow, SelectionRefusesAResolutionOfZeroOrBelowAndKeepsThePreviousS
     writeFile(inStellmar("QMLA@001.BMP"), sealBmp(600, 400, 600, 30));
     writeFile(inStellmar("QMLA@002.BMP"), sealBmp(600, 400, 0, 30));
     writeFile(inStellmar("QMLA@003.BMP"), sealBmp(600, 400, -600, 30));
-    form.FormActivate();
-    QTest::mouseClick(form.Image2, Qt::LeftButton);
+    window.FormActivate();
+    QTest::mouseClick(window.Image2, Qt::LeftButton);
 
-    for (QLabel *thumb : {form.Image3, form.Image4}) {
+    for (QLabel *thumb : {window.Image3, window.Image4}) {
         boxes.clear();
         QTest::mouseClick(thumb, Qt::LeftButton);
         ASSERT_EQ(errorBoxes().size(), 1u);
         EXPECT_TRUE(errorBoxes()[0].text.contains("dpi"));
-        EXPECT_EQ(form.currentFile, inStellmar("QMLA@001.BMP"));
-        EXPECT_DOUBLE_EQ(form.sealWidth, 25.4);
-        EXPECT_NEAR(form.sealHeight, 16.93, 0.005);
-        EXPECT_DOUBLE_EQ(form.edgeInset, 1.27);
-        EXPECT_FALSE(form.Button4->isHidden());
+        EXPECT_EQ(window.currentFile, inStellmar("QMLA@001.BMP"));
+        EXPECT_DOUBLE_EQ(window.sealWidth, 25.4);
+        EXPECT_NEAR(window.sealHeight, 16.93, 0.005);
+        EXPECT_DOUBLE_EQ(window.edgeInset, 1.27);
+        EXPECT_FALSE(window.Button4->isHidden());
     }
 }
 
@@ -106,23 +106,23 @@ TEST_F(QueueWindow, SelectionAndDeletionActOnTheFileTheThumbnailShows)
     queueFile("QMLA@012.BMP", 8);
     queueFile("QMLA@12X.BMP", 24);
     queueFile("QMLA@AB1.BMP", 32);
-    form.FormActivate();
-    ASSERT_EQ(form.thumbCount, 3);
-    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@12X.BMP"));
-    ASSERT_EQ(form.thumbFiles[2], inStellmar("QMLA@AB1.BMP"));
+    window.FormActivate();
+    ASSERT_EQ(window.thumbCount, 3);
+    ASSERT_EQ(window.thumbFiles[1], inStellmar("QMLA@12X.BMP"));
+    ASSERT_EQ(window.thumbFiles[2], inStellmar("QMLA@AB1.BMP"));
 
-    QTest::mouseClick(form.Image3, Qt::LeftButton);
-    EXPECT_EQ(form.currentFile, inStellmar("QMLA@12X.BMP"));
-    EXPECT_EQ(form.bitmapWidth, 24);
-    QTest::mouseClick(form.Image4, Qt::LeftButton);
-    EXPECT_EQ(form.currentFile, inStellmar("QMLA@AB1.BMP"));
-    EXPECT_EQ(form.bitmapWidth, 32);
+    QTest::mouseClick(window.Image3, Qt::LeftButton);
+    EXPECT_EQ(window.currentFile, inStellmar("QMLA@12X.BMP"));
+    EXPECT_EQ(window.bitmapWidth, 24);
+    QTest::mouseClick(window.Image4, Qt::LeftButton);
+    EXPECT_EQ(window.currentFile, inStellmar("QMLA@AB1.BMP"));
+    EXPECT_EQ(window.bitmapWidth, 32);
 
-    form.DEL3->trigger();
+    window.DEL3->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP", "QMLA@12X.BMP"}));
-    form.DEL2->trigger();
+    window.DEL2->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@012.BMP"}));
-    EXPECT_EQ(form.thumbCount, 1);
+    EXPECT_EQ(window.thumbCount, 1);
 }
 
 // The timer goes on while a thumbnail's pop-up menu is open; an import that
@@ -133,20 +133,20 @@ TEST_F(QueueWindow, DeleteFromAMenuOpenDuringARefreshReachesTheFileItWasOpenedOn
     showWindow();
     queueFile("QMLA@998.BMP");
     queueFile("QMLA@999.BMP");
-    form.FormActivate();
-    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@999.BMP"));
+    window.FormActivate();
+    ASSERT_EQ(window.thumbFiles[1], inStellmar("QMLA@999.BMP"));
 
-    rightClick(form.Image3);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.PopupMenu2));
-    form.nextImportNumber = 997;
+    rightClick(window.Image3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.PopupMenu2));
+    window.nextImportNumber = 997;
     writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
     tick(2);
-    ASSERT_EQ(form.thumbFiles[1], inStellmar("QMLA@998.BMP"));
-    form.DEL2->trigger();
-    form.PopupMenu2->close();
+    ASSERT_EQ(window.thumbFiles[1], inStellmar("QMLA@998.BMP"));
+    window.DEL2->trigger();
+    window.PopupMenu2->close();
 
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@997.BMP", "QMLA@998.BMP"}));
-    EXPECT_EQ(form.thumbCount, 2);
+    EXPECT_EQ(window.thumbCount, 2);
 }
 
 TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
@@ -154,25 +154,25 @@ TEST_F(QueueWindow, UnreadableQueueFileShowsAPlaceholderAndCanBeDeleted)
     queueFile("QMLA@001.BMP");
     writeFile(inStellmar("QMLA@002.BMP"), "this is no bitmap");
     queueFile("QMLA@003.BMP");
-    form.queueBusy = 1;  // a refresh clears it, whatever the files
+    window.queueBusy = 1;  // a refresh clears it, whatever the files
 
-    form.FormActivate();
-    EXPECT_EQ(form.queueBusy, 0);
-    EXPECT_EQ(form.thumbCount, 3);
+    window.FormActivate();
+    EXPECT_EQ(window.queueBusy, 0);
+    EXPECT_EQ(window.thumbCount, 3);
     EXPECT_EQ(shownThumbnails(), 3);
-    EXPECT_FALSE(form.Image3->pixmap().isNull());
-    EXPECT_TRUE(form.Image3->toolTip().contains("QMLA@002.BMP"));
-    EXPECT_NE(form.Image3->pixmap().toImage(), form.Image2->pixmap().toImage());
+    EXPECT_FALSE(window.Image3->pixmap().isNull());
+    EXPECT_TRUE(window.Image3->toolTip().contains("QMLA@002.BMP"));
+    EXPECT_NE(window.Image3->pixmap().toImage(), window.Image2->pixmap().toImage());
 
-    QTest::mouseClick(form.Image3, Qt::LeftButton);
+    QTest::mouseClick(window.Image3, Qt::LeftButton);
     ASSERT_EQ(errorBoxes().size(), 1u);
     EXPECT_TRUE(errorBoxes()[0].text.contains("QMLA@002.BMP"));
-    EXPECT_TRUE(form.Button4->isHidden());
-    EXPECT_NE(form.currentFile, inStellmar("QMLA@002.BMP"));
+    EXPECT_TRUE(window.Button4->isHidden());
+    EXPECT_NE(window.currentFile, inStellmar("QMLA@002.BMP"));
 
-    form.DEL2->trigger();
+    window.DEL2->trigger();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@001.BMP", "QMLA@003.BMP"}));
-    EXPECT_EQ(form.thumbCount, 2);
+    EXPECT_EQ(window.thumbCount, 2);
 }
 
 TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
@@ -189,7 +189,7 @@ TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
     EXPECT_EQ(readFile(inStellmar("QMLA@123.BMP")), seal);
     EXPECT_EQ(filesIn(torwick).size(), 2);
-    EXPECT_EQ(form.thumbCount, 1);
+    EXPECT_EQ(window.thumbCount, 1);
 
     tick();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@999.BMP"}));
@@ -200,25 +200,25 @@ TEST_F(QueueWindow, ManualArrivalsSealFolderFirstThenImportsNumberedDownward)
     tick();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP", "QMLA@998.BMP", "QMLA@999.BMP"}));
     EXPECT_TRUE(filesIn(torwick).isEmpty());
-    EXPECT_EQ(form.thumbCount, 3);
-    EXPECT_EQ(form.nextImportNumber, 997);
+    EXPECT_EQ(window.thumbCount, 3);
+    EXPECT_EQ(window.nextImportNumber, 997);
 
     // A taken-in file: 800 dpi, inset 0.
-    QTest::mouseClick(form.Image4, Qt::LeftButton);
-    ASSERT_EQ(form.currentFile, inStellmar("QMLA@999.BMP"));
-    EXPECT_DOUBLE_EQ(form.sealWidth, 24 * 25.4 / 800);
-    EXPECT_DOUBLE_EQ(form.edgeInset, 0.0);
+    QTest::mouseClick(window.Image4, Qt::LeftButton);
+    ASSERT_EQ(window.currentFile, inStellmar("QMLA@999.BMP"));
+    EXPECT_DOUBLE_EQ(window.sealWidth, 24 * 25.4 / 800);
+    EXPECT_DOUBLE_EQ(window.edgeInset, 0.0);
 }
 
 TEST_F(QueueWindow, ImportNumbersWrapFromZeroTo999)
 {
-    form.nextImportNumber = 1;
+    window.nextImportNumber = 1;
     for (const char *expected : {"QMLA@001.BMP", "QMLA@000.BMP"}) {
         writeFile(inTorwick("ABCDEFGH.BMP"), sealBmp(16, 16, 300, 5));
         tick(2);
         EXPECT_TRUE(QFile::exists(inStellmar(QString::fromLatin1(expected)))) << expected;
     }
-    EXPECT_EQ(form.nextImportNumber, 999);
+    EXPECT_EQ(window.nextImportNumber, 999);
 }
 
 TEST_F(QueueWindow, ImportOntoAnExistingQueueFileFailsAndTakesTheNextNumber)
@@ -231,7 +231,7 @@ TEST_F(QueueWindow, ImportOntoAnExistingQueueFileFailsAndTakesTheNextNumber)
     EXPECT_EQ(readFile(inStellmar("QMLA@999.BMP")), queued);
     ASSERT_TRUE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
     EXPECT_EQ(readFile(inTorwick("ABCDEFGH.BMP")).mid(38, 8), QByteArray::fromHex("2003000000000000"));
-    EXPECT_EQ(form.nextImportNumber, 998);
+    EXPECT_EQ(window.nextImportNumber, 998);
 
     tick();
     EXPECT_FALSE(QFile::exists(inTorwick("ABCDEFGH.BMP")));
@@ -285,8 +285,8 @@ TEST_F(QueueWindow, TinyArrivalStallsIntoTheQueueAsAnUnreadableThumbnail)
 
     tick();
     EXPECT_EQ(filesIn(stellmar), QStringList({"QMLA@000.BMP"}));
-    ASSERT_EQ(form.thumbCount, 1);
-    EXPECT_TRUE(form.Image2->toolTip().contains("QMLA@000.BMP"));
+    ASSERT_EQ(window.thumbCount, 1);
+    EXPECT_TRUE(window.Image2->toolTip().contains("QMLA@000.BMP"));
     EXPECT_TRUE(errorBoxes().empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(QueueWindow, ANameNoPathReachesIsReportedOnceAndLeftAlone)
     tick();
     ASSERT_EQ(errorBoxes().size(), 1u);
     EXPECT_TRUE(errorBoxes()[0].text.contains(stellmar + "/SEAL@\\xff\\xfe\\xfd.BMP")) << errorBoxes()[0].text.toStdString();
-    EXPECT_TRUE(form.Memo1->toPlainText().contains("SEAL@\\xff\\xfe\\xfd.BMP"));
+    EXPECT_TRUE(window.Memo1->toPlainText().contains("SEAL@\\xff\\xfe\\xfd.BMP"));
 
     tick(3);
     EXPECT_EQ(errorBoxes().size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(QueueWindow, ImportThatCannotBeMovedIsReportedOnceUntilItChanges)
     tick(3);
     EXPECT_EQ(errorBoxes().size(), 1u);
     EXPECT_EQ(filesIn(torwick), QStringList({"ABCDEFGH.BMP"}));
-    EXPECT_EQ(form.nextImportNumber, 998) << "one number used, not one per tick";
+    EXPECT_EQ(window.nextImportNumber, 998) << "one number used, not one per tick";
 
     ASSERT_TRUE(QDir().mkpath(stellmar));
     const QByteArray rewritten = sealBmp(40, 16, 400, 2);  // another size: a rewrite within the same clock tick keeps the time
@@ -342,45 +342,45 @@ TEST_F(QueueWindow, TickWhileBusyChangesNothing)
 {
     queueFile("SEAL@123.BMP");
     tick();
-    const int idle = form.idleTicks;
+    const int idle = window.idleTicks;
 
-    form.queueBusy = 1;
+    window.queueBusy = 1;
     tick(3);
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@123.BMP"}));
     QFile::remove(inStellmar("SEAL@123.BMP"));
     tick(3);
-    EXPECT_EQ(form.idleTicks, idle);
-    EXPECT_EQ(form.queueBusy, 1);
+    EXPECT_EQ(window.idleTicks, idle);
+    EXPECT_EQ(window.queueBusy, 1);
 
-    form.queueBusy = 0;
+    window.queueBusy = 0;
     tick();
-    EXPECT_EQ(form.idleTicks, idle + 1);
+    EXPECT_EQ(window.idleTicks, idle + 1);
 }
 
 TEST_F(QueueWindow, ModeButtonsRecordTheChoiceAndAutomaticModeHidesTheRow)
 {
     queueFile("QMLA@001.BMP");
-    form.FormActivate();
+    window.FormActivate();
     ASSERT_EQ(shownThumbnails(), 1);
 
-    form.settingsDirty = false;
-    form.RadioButton1->click();
-    EXPECT_EQ(form.autoMode, 1);
-    EXPECT_TRUE(form.settingsDirty);
+    window.settingsDirty = false;
+    window.RadioButton1->click();
+    EXPECT_EQ(window.autoMode, 1);
+    EXPECT_TRUE(window.settingsDirty);
 
     // A refresh while an automatic job waits in its prompt only hides the row.
-    form.queueBusy = 1;
-    form.FormActivate();
+    window.queueBusy = 1;
+    window.FormActivate();
     EXPECT_EQ(shownThumbnails(), 0);
-    EXPECT_EQ(form.queueBusy, 1);
+    EXPECT_EQ(window.queueBusy, 1);
 
-    form.settingsDirty = false;
-    form.RadioButton2->click();
-    EXPECT_EQ(form.autoMode, 0);
-    EXPECT_TRUE(form.settingsDirty);
-    form.FormActivate();
+    window.settingsDirty = false;
+    window.RadioButton2->click();
+    EXPECT_EQ(window.autoMode, 0);
+    EXPECT_TRUE(window.settingsDirty);
+    window.FormActivate();
     EXPECT_EQ(shownThumbnails(), 1);
-    EXPECT_EQ(form.queueBusy, 0);
+    EXPECT_EQ(window.queueBusy, 0);
 }
 
 class AutomaticMode : public QueueWindow {
@@ -389,7 +389,7 @@ protected:
     {
         QueueWindow::SetUp();
         attachMachine();  // a job that reaches no machine is not engraved
-        form.RadioButton1->setChecked(true);
+        window.RadioButton1->setChecked(true);
     }
 
     // Drops an arrival and ticks until it is taken (it waits one tick first).
@@ -403,10 +403,10 @@ protected:
 
 TEST_F(AutomaticMode, PromptWhenAtMost20EmptyTicksPassedSinceThePreviousJob)
 {
-    ASSERT_EQ(form.idleTicks, 20);
+    ASSERT_EQ(window.idleTicks, 20);
     engraveArrival("SEAL@001.BMP");
     EXPECT_EQ(promptCount(), 1) << "the first job after start-up, without an empty tick";
-    EXPECT_EQ(form.idleTicks, 0);
+    EXPECT_EQ(window.idleTicks, 0);
     EXPECT_TRUE(filesIn(stellmar).isEmpty());
 
     tick(20);
@@ -430,16 +430,16 @@ TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
     std::vector<int> busyInPrompt;
     boxes.onBox = [this, &busyInPrompt] {
         tick(2);
-        form.FormActivate();
-        busyInPrompt.push_back(form.queueBusy);
+        window.FormActivate();
+        busyInPrompt.push_back(window.queueBusy);
     };
 
     tick();
     EXPECT_EQ(promptCount(), 1);
     EXPECT_EQ(busyInPrompt, std::vector<int>({1}));
     EXPECT_EQ(filesIn(stellmar), QStringList({"SEAL@002.BMP"}));
-    EXPECT_EQ(form.queueBusy, 0);
-    EXPECT_EQ(form.idleTicks, 0);
+    EXPECT_EQ(window.queueBusy, 0);
+    EXPECT_EQ(window.idleTicks, 0);
 }
 
 // The prompt takes the window's focus while the operator is typing a
@@ -448,17 +448,17 @@ TEST_F(AutomaticMode, TicksWhileThePromptIsOpenLeaveTheQueueToTheJob)
 TEST_F(AutomaticMode, PromptWhileTypingAReferencePointEngravesAtTheCalibratedPoint)
 {
     showWindow();
-    form.Edit1->setFocus();
-    form.Edit1->clear();
-    QTest::keyClicks(form.Edit1, QStringLiteral("1"));
-    const double calibrated = form.jigX[form.positionType];
+    window.Edit1->setFocus();
+    window.Edit1->clear();
+    QTest::keyClicks(window.Edit1, QStringLiteral("1"));
+    const double calibrated = window.jigX[window.positionType];
     // A modal box becomes the active window until it is closed.
-    boxes.onBox = [this] { qmtest::activateAnotherWindowBriefly(form); };
+    boxes.onBox = [this] { qmtest::activateAnotherWindowBriefly(window); };
 
     engraveArrival("SEAL@001.BMP");
     ASSERT_EQ(promptCount(), 1);
-    EXPECT_EQ(form.jigX[form.positionType], calibrated);
-    EXPECT_DOUBLE_EQ(form.originX, calibrated - form.sealWidth * 0.5);
+    EXPECT_EQ(window.jigX[window.positionType], calibrated);
+    EXPECT_DOUBLE_EQ(window.originX, calibrated - window.sealWidth * 0.5);
 }
 
 TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
@@ -467,8 +467,8 @@ TEST_F(AutomaticMode, ImportIsStampedEngravedAndDeleted)
     tick(2);
     EXPECT_TRUE(filesIn(torwick).isEmpty());
     EXPECT_TRUE(filesIn(stellmar).isEmpty()) << "nothing passes through the queue";
-    EXPECT_DOUBLE_EQ(form.sealWidth, 16 * 25.4 / 800);
-    EXPECT_EQ(form.nextImportNumber, 999);
+    EXPECT_DOUBLE_EQ(window.sealWidth, 16 * 25.4 / 800);
+    EXPECT_EQ(window.nextImportNumber, 999);
 }
 
 // A file that cannot be engraved is reported once and renamed aside with its
@@ -496,8 +496,8 @@ TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
     tick(3);
     EXPECT_EQ(errorBoxes().size(), 2u);
     EXPECT_EQ(promptCount(), 0);
-    EXPECT_EQ(form.queueBusy, 0);
-    EXPECT_EQ(form.idleTicks, 23) << "the set-aside files are no arrivals";
+    EXPECT_EQ(window.queueBusy, 0);
+    EXPECT_EQ(window.idleTicks, 23) << "the set-aside files are no arrivals";
 
     engraveArrival("SEAL@003.BMP");
     EXPECT_EQ(errorBoxes().size(), 2u);
@@ -507,7 +507,7 @@ TEST_F(AutomaticMode, ArrivalThatCannotBeEngravedIsReportedOnceAndSetAside)
 // set aside unchanged and not taken again; one box says why and where it went.
 TEST_F(AutomaticMode, ArrivalTheJobRefusesIsSetAsideAfterOneReport)
 {
-    form.moveToFn = nullptr;
+    window.moveToFn = nullptr;
     queueFile("SEAL@001.BMP");
     const QByteArray original = readFile(inStellmar("SEAL@001.BMP"));
 

@@ -82,11 +82,11 @@ protected:
         }
         EXPECT_EQ(groupModes, 1);
 
-        ASSERT_EQ(form.positionType, 4);  // centre of the seal on the jig point
+        ASSERT_EQ(window.positionType, 4);  // centre of the seal on the jig point
         const double sealWidth = kWidth * 25.4 / kDpi;
         const double sealHeight = kHeight * 25.4 / kDpi;
-        const double originX = form.jigX[4] - sealWidth / 2;
-        const double originY = form.jigY[4] - sealHeight / 2;
+        const double originX = window.jigX[4] - sealWidth / 2;
+        const double originY = window.jigY[4] - sealHeight / 2;
 
         const std::vector<qmwire::Move> moves = qmwire::moves(decoded);
         ASSERT_EQ(moves.size(), std::size(kRaster));
@@ -106,15 +106,15 @@ TEST_F(SealRoad, ManualModeFromArrivalToMachine)
     designProgramWrites("SEAL@123.BMP");
     tick(2);
     ASSERT_EQ(filesIn(stellmar), QStringList({"QMLA@123.BMP"}));
-    ASSERT_FALSE(form.Image2->isHidden());
+    ASSERT_FALSE(window.Image2->isHidden());
 
-    QTest::mouseClick(form.Image2, Qt::LeftButton);
-    EXPECT_EQ(form.currentFile, inStellmar("QMLA@123.BMP"));
-    EXPECT_DOUBLE_EQ(form.edgeInset, 3 * 25.4 / kDpi);
-    ASSERT_TRUE(form.Button4->isVisible());
+    QTest::mouseClick(window.Image2, Qt::LeftButton);
+    EXPECT_EQ(window.currentFile, inStellmar("QMLA@123.BMP"));
+    EXPECT_DOUBLE_EQ(window.edgeInset, 3 * 25.4 / kDpi);
+    ASSERT_TRUE(window.Button4->isVisible());
 
     QFile::remove(settingsFile());
-    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QTest::mouseClick(window.Button4, Qt::LeftButton);
 
     expectImageEngravedAtJigPoint();
     EXPECT_TRUE(filesIn(stellmar).isEmpty());
@@ -125,8 +125,8 @@ TEST_F(SealRoad, ManualModeFromArrivalToMachine)
 
 TEST_F(SealRoad, AutomaticModeEngravesTheArrivalAtOnce)
 {
-    QTest::mouseClick(form.RadioButton1, Qt::LeftButton);
-    ASSERT_TRUE(form.RadioButton1->isChecked());
+    QTest::mouseClick(window.RadioButton1, Qt::LeftButton);
+    ASSERT_TRUE(window.RadioButton1->isChecked());
     QFile::remove(settingsFile());
 
     designProgramWrites("SEAL@124.BMP");
