@@ -1,4 +1,4 @@
-// The light-spot test pattern: a grid of cut lines at a chosen pitch, from
+// The light-spot test: a grid of cut lines at a chosen pitch, from
 // which the width of the laser's cut can be judged.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The light-spot test pattern.
+// The light-spot test.
 #include "window/main_window.h"
 
 #include <QScopedValueRollback>

@@ -50,7 +50,7 @@ void TQmLaserForm1::Edit5Exit()
 }
 
 // The pitch keeps its full value while the field shows two decimals; the
-// field's tool tip shows the value the test pattern uses.
+// field's tool tip shows the value the light-spot test uses.
 void TQmLaserForm1::Edit6Exit()
 {
     testPitch = qm::panel::committedDecimal(Edit6->text(), testPitch);

@@ -73,7 +73,7 @@ qm::panel::MachineSettings storedSettingsOf(const TQmLaserForm1 &form)
 }
 
 // Chooses the stored port in the box without running its change handler:
-// showing the stored port is not a change of port. A designed index chooses
+// showing the stored port is not a change of port. A fixed item's index chooses
 // its item; any other index the port kept by name, listed or typed, or none.
 void showStoredPort(QComboBox &box, int storedIndex, const QString &storedName)
 {

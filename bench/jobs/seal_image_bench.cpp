@@ -19,13 +19,12 @@
 #include "jobs/raster_job.h"
 #include "jobs/seal_bitmap.h"
 #include "jobs/seal_image/stamped_grade_map.h"
+#include "link/line_rate.h"
 #include "link/move_sink.h"
 
 namespace {
 
 constexpr int kSide = 3000;
-// The link: 19200 baud, 10 bits a byte.
-constexpr double kLineBytesPerSecond = 1920.0;
 constexpr int kTravelOrCutBytes = 11;
 constexpr int kPowerCutBytes = 14;
 // 0.50 mm at 800 dpi, the usual slope.
@@ -133,7 +132,7 @@ void BM_JobBuild(benchmark::State &state)
         lineBytes = sink.lineBytes();
         benchmark::DoNotOptimize(records);
     }
-    const double lineSeconds = double(lineBytes) / kLineBytesPerSecond;
+    const double lineSeconds = double(lineBytes) / qm::link::kLineBytesPerSecond;
     state.counters["records"] = double(records);
     state.counters["records_per_s"] =
         benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
