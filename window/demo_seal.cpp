@@ -60,7 +60,10 @@ void TQmLaserForm1::Button1Click()
         qm::jobs::demoSealJob(std::exchange(drawing, QImage()), sealWidth, sealHeight, settings),
         {.kind = qm::journal::JobKind::DemoSeal, .file = {}, .content = content}, settings, jobEncoder());
     showRasterJob(job.job);
-    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
+    // The records and the rest of the build are freed here, before the job
+    // streams: only its bytes go on.
+    const qm::journal::PreparedJob prepared = qm::journal::preparedJob(std::move(job));
+    const qm::link::StreamResult sent = sendJob(prepared);
     if (!sent.whole())
         reportUnfinishedJob(sent, QString());
 }

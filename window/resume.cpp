@@ -136,13 +136,14 @@ void TQmLaserForm1::ResumeButtonClick()
         return;
     }
     const JobSeal &seal = offer->seal;
-    const qm::journal::ResumePlan plan = qm::journal::planResume(
+    qm::journal::ResumePlan plan = qm::journal::planResume(
         seal, offer->job,
         {.settings = jobSettings(), .encoder = jobEncoder(), .words = settingWords(*this), .demoWidth = sealWidth,
          .demoHeight = sealHeight, .byteLimit = int64_t(QImageReader::allocationLimit()) << 20});
     if (!plan.canGoOn()) {
         addLog(QString::fromUtf8("無法續刻：%1").arg(plan.refusalLog));
-        qm::window::showError(this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::journal::sealSubject(seal), plan.refusal));
+        qm::window::showError(
+            this, QString::fromUtf8("無法續刻 %1：\n%2").arg(qm::journal::sealSubject(seal), plan.refusal));
         return;
     }
     const std::optional<int> fromRow = qm::window::askResumeRow(this, questionOf(plan));
@@ -150,12 +151,16 @@ void TQmLaserForm1::ResumeButtonClick()
         return;
 
     qm::journal::JournalledRasterJob job = plan.jobFrom(*fromRow);
+    plan = {};  // the whole job is spent once the part to send is cut from it
     showRasterJob(job.job);
     addLog(QString::fromUtf8("從第 %1 列續刻，共 %2 列：%3")
                .arg(*fromRow + 1)
                .arg(job.start.totalRows)
                .arg(qm::journal::sealSubject(seal)));
-    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
+    // The records and the rest of the build are freed here, before the job
+    // streams: only its bytes go on.
+    const qm::journal::PreparedJob prepared = qm::journal::preparedJob(std::move(job));
+    const qm::link::StreamResult sent = sendJob(prepared);
     if (seal.kind == JobKind::SealImage)
         saveSettingsOrReport();  // as after any seal image job
     if (!sent.whole()) {

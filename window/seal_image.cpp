@@ -69,7 +69,10 @@ TQmLaserForm1::SealJobOutcome TQmLaserForm1::engraveLoadedImage(const QString &p
         {.kind = qm::journal::JobKind::SealImage, .file = path, .content = image.sha256}, settings, jobEncoder());
     showRasterJob(job.job);
 
-    const qm::link::StreamResult sent = sendJob(qm::journal::preparedJob(std::move(job)));
+    // The records and the rest of the build are freed here, before the job
+    // streams: only its bytes go on.
+    const qm::journal::PreparedJob prepared = qm::journal::preparedJob(std::move(job));
+    const qm::link::StreamResult sent = sendJob(prepared);
     saveSettingsOrReport();  // a store that fails is reported; the job has ended either way
     if (!sent.whole()) {
         reportUnfinishedJob(sent, path);
