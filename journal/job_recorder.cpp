@@ -34,8 +34,11 @@ JobRecorder::Clock JobRecorder::steadyClock()
 
 bool JobRecorder::start()
 {
-    written_ = journal_.start(start_);
-    return written_;
+    const bool whole = journal_.start(start_);
+    // A start record written to a journal that could not be set aside is
+    // in the journal all the same: its job gets its progress and its end.
+    written_ = !journal_.jobId().isEmpty();
+    return whole;
 }
 
 int JobRecorder::rowAt(std::size_t bodyHanded) const

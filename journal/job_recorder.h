@@ -30,8 +30,10 @@ public:
 
     JobRecorder(JobJournal &journal, JobStart start, jobs::JobLayout layout, Clock clock = steadyClock());
 
-    // Writes the start record; false when it could not be written (the
-    // journal's error() says why), and the job goes on unrecorded.
+    // Writes the start record; false when it or the setting aside of a full
+    // journal failed (the journal's error() says why). A job whose start
+    // record was not written goes on unrecorded; one whose start is written
+    // gets its records whatever the setting aside did.
     bool start();
     // The bytes handed to the system so far, as the progress timer sees them.
     void handed(std::size_t bytesHanded);

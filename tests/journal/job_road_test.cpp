@@ -181,6 +181,35 @@ TEST_F(JobRoadTest, TheRecorderKeepsTheJournalsRules)
     EXPECT_EQ(open.front().id, ended.id);
 }
 
+// A journal too full that cannot be set aside (its older file cannot be
+// removed) still takes the job's start; the failure is told, and the job's
+// end is written all the same, so that a seal carved whole is not told as
+// cut short at the next start.
+TEST_F(JobRoadTest, AJournalThatCannotBeSetAsideStillEndsTheJobItStarted)
+{
+    const PreparedJob job = this->job();
+    JobJournal journal(path, 1);  // full from its first record on
+    {
+        JobRecorder first(journal, *job.start, job.layout, clock);
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.finish(streamed(Outcome::Whole, job.bytes.size(), job.layout.bodyBytes)));
+    }
+    // A folder in the older file's place: it cannot be removed.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("jobs.journal.1/kept")));
+
+    JobRecorder recorder(journal, *job.start, job.layout, clock);
+    EXPECT_FALSE(recorder.start()) << "the journal could not be set aside";
+    EXPECT_FALSE(journal.error().isEmpty());
+    EXPECT_TRUE(recorder.finish(streamed(Outcome::Whole, job.bytes.size(), job.layout.bodyBytes)));
+    // Read without the folder in the older file's place.
+    const QString copy = folder.filePath(QStringLiteral("copy.journal"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    const JournalState state = readJournal(copy);
+    ASSERT_EQ(state.jobs.size(), 2u);
+    EXPECT_TRUE(state.jobs.back().endedWhole()) << "the second job's end is in the journal";
+    EXPECT_TRUE(openJobs(state).empty());
+}
+
 // A journal that cannot be written gets no record; the open jobs of the
 // same seal are dropped once bytes went out, for the seal may have changed.
 TEST_F(JobRoadTest, AJobTheJournalDoesNotHoldDropsItsSealsOpenJobs)
