@@ -138,12 +138,15 @@ int proposedResumeRow(const JournalJob &last, const jobs::JobLayout &wholeJob)
     const jobs::JobLayout sent = wholeJob.fromRow(last.start.firstRow);
     if (!sent.hasRows())
         return -1;
-    if (last.outcome == JobOutcome::Failed) {
+    // A failed line, or a program that ended mid-job (a crash, a power cut),
+    // may not have delivered what was handed to the system.
+    if (last.outcome == JobOutcome::Failed || last.unfinished() || last.outcome == JobOutcome::CutShort) {
         const std::size_t body = std::min(std::size_t(std::max<qint64>(last.bytesHanded, 0)), sent.bodyBytes);
         return sent.rowReached(body - std::min(body, kBytesALineMayLose));
     }
-    // The journal's row is the one that holds the last byte handed; a stop's
-    // count also holds the group end and process end that followed it.
+    // After a stop the journal's row is the one that holds the last byte
+    // handed; a stop's count also holds the group end and process end that
+    // followed it.
     return std::clamp(last.row, sent.rows.front(), sent.rows.back());
 }
 

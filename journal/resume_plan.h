@@ -35,8 +35,9 @@ constexpr std::size_t kBytesALineMayLose = link::kLineBytesPerSecond;
 
 // The row to propose for going on with `last`, whose whole job (from its
 // first row) has the layout `wholeJob`: the row that holds the last byte
-// handed to the system, which the machine may have burned. After a failure
-// the bytes the line may have lost are not counted as burned. -1 when the
+// handed to the system, which the machine may have burned. After a failure,
+// and after the program ended mid-job, the bytes the line may not have
+// delivered are not counted as burned. -1 when the
 // job has no rows.
 int proposedResumeRow(const JournalJob &last, const jobs::JobLayout &wholeJob);
 

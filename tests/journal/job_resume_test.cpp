@@ -307,9 +307,11 @@ TEST(ResumeChoice, TheRowProposedHoldsTheLastByteThatMayHaveBeenBurned)
         int proposed;
     };
     const Case cases[] = {
-        {"cut short: the journal's row", journalJob(JobOutcome::CutShort, 3000, 5), 5},
         {"stopped: the journal's row", journalJob(JobOutcome::StoppedByOperator, 3003, 5), 5},
-        {"a row the job never had is held to its rows", journalJob(JobOutcome::CutShort, 0, 40), 9},
+        {"a row the job never had is held to its rows", journalJob(JobOutcome::StoppedByOperator, 0, 40), 9},
+        // The program ended mid-job: the line may not have delivered the
+        // last second it was handed, as after a failure.
+        {"cut short: a second before the last byte", journalJob(JobOutcome::CutShort, 3040, 5), 2},
         // A failed line may have lost the last second: 3040 - 1920 = 1120.
         {"failed: a second before the last byte", journalJob(JobOutcome::Failed, 3040), 2},
         {"failed within the first second", journalJob(JobOutcome::Failed, 1000), 0},
@@ -318,6 +320,9 @@ TEST(ResumeChoice, TheRowProposedHoldsTheLastByteThatMayHaveBeenBurned)
     };
     for (const Case &c : cases)
         EXPECT_EQ(proposedResumeRow(c.last, whole), c.proposed) << c.name;
+    JournalJob told = journalJob(JobOutcome::StoppedByOperator, 3040, 5);
+    told.outcome = JobOutcome::CutShort;  // as told at start-up
+    EXPECT_EQ(proposedResumeRow(told, whole), 2) << "cut short, as told at start-up";
     EXPECT_EQ(proposedResumeRow(journalJob(JobOutcome::CutShort, 0), JobLayout{}), -1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "jobs/demo_seal_drawing.h"
 #include "jobs/job_time.h"
+#include "journal/resume_plan.h"
 #include "resume_fixture.h"
 
 namespace {
@@ -295,10 +296,12 @@ TEST_F(JournalWindow, AnArrivalOfAJobCutShortWhoseQueueNameIsTakenJoinsUnderAFre
     EXPECT_TRUE(restarted.Memo1->toPlainText().contains(QString::fromUtf8("未完成雕刻的印章圖檔放入佇列")));
 }
 
-// The demo seal cut short goes on from the row the journal reached: the
-// question shows that row, the rows sent apart and what is left, and the
-// job sends the whole job's moves from that row, framed as a job.
-TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
+// The demo seal cut short goes on from the row that holds the last byte the
+// line surely delivered (a second before the last byte handed, as after a
+// failed line): the question shows that row, the rows sent apart and what
+// is left, and the job sends the whole job's moves from that row, framed as
+// a job.
+TEST_F(JournalWindow, TheDemoSealCutShortGoesOnFromTheRowSurelyDelivered)
 {
     window.chooseSealSize(4);
     window.settingsDirty = true;  // the next start reads the same settings
@@ -321,6 +324,13 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     journal.close();
     ASSERT_FALSE(startLine.isEmpty());
     const qint64 handed = qint64(whole.size() / 2);
+    const std::vector<qmwire::Move> wholeMoves = qmwire::moves(qmwire::decode(whole));
+    const std::size_t delivered = std::size_t(handed) - qm::journal::kBytesALineMayLose;
+    const auto after = std::upper_bound(wholeMoves.begin(), wholeMoves.end(), delivered - 1,
+                                        [](std::size_t at, const qmwire::Move &move) { return at < move.offset; });
+    ASSERT_NE(after, wholeMoves.begin());
+    const int proposed = rowOfMove(*std::prev(after), geometry);
+    EXPECT_LT(proposed, 199) << "before the row the journal reached";
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
     journal.write(startLine + "\n{\"type\":\"progress\",\"id\":\"" + done.id.toUtf8() +
                   "\",\"bytesHanded\":" + QByteArray::number(handed) + ",\"row\":199}\n");
@@ -341,22 +351,22 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
 
     ASSERT_EQ(questions.size(), 1u);
     const qm::window::ResumeQuestion &question = questions.front();
-    EXPECT_EQ(question.proposedRow, 199);
+    EXPECT_EQ(question.proposedRow, proposed);
     EXPECT_EQ(question.totalRows, 400);
     const QString howFar = QString::fromUtf8("已送出 %1 位元組中的 %2，第 200 列，共 400 列").arg(whole.size()).arg(handed);
     EXPECT_TRUE(question.howFar.contains(howFar)) << text(question.howFar);
     EXPECT_EQ(question.bytesFrom(0), whole.size());
-    EXPECT_EQ(question.bytesFrom(199), resumed.size());
+    EXPECT_EQ(question.bytesFrom(proposed), resumed.size());
     EXPECT_EQ(question.preview.size(), QSize(geometry.rasterWidth + 2, geometry.rasterHeight + 2));
 
     EXPECT_EQ(framingOf(resumed), framingOf(whole));
     const std::vector<qmwire::Move> moves = qmwire::moves(qmwire::decode(resumed));
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.front().kind, int(Travel)) << "a travel to the row's first point";
-    EXPECT_TRUE(sameMoves(moves, movesFromRow(qmwire::moves(qmwire::decode(whole)), 199, geometry)));
+    EXPECT_TRUE(sameMoves(moves, movesFromRow(wholeMoves, proposed, geometry)));
     const qm::journal::JournalJob resumedJob = lastJob();
     EXPECT_TRUE(resumedJob.endedWhole());
-    EXPECT_EQ(resumedJob.start.firstRow, 199);
+    EXPECT_EQ(resumedJob.start.firstRow, proposed);
     EXPECT_EQ(resumedJob.start.continuesJob, done.id);
     EXPECT_EQ(resumedJob.start.totalBytes, qint64(resumed.size()));
     EXPECT_TRUE(restarted.ResumeButton->isHidden()) << "the seal is whole";
@@ -367,8 +377,8 @@ TEST_F(JournalWindow, TheDemoSealGoesOnFromTheRowTheJournalReached)
     auto *row = dialog.findChild<QSpinBox *>(QStringLiteral("ResumeRow"));
     auto *left = dialog.findChild<QLabel *>(QStringLiteral("ResumeLeft"));
     ASSERT_TRUE(row && left);
-    EXPECT_EQ(row->value(), 200);
-    EXPECT_EQ(dialog.row(), 199);
+    EXPECT_EQ(row->value(), proposed + 1);
+    EXPECT_EQ(dialog.row(), proposed);
     EXPECT_TRUE(left->text().contains(qm::jobs::jobSizeText(resumed.size()))) << text(left->text());
     row->setValue(1);
     EXPECT_TRUE(left->text().contains(qm::jobs::jobSizeText(whole.size()))) << text(left->text());

@@ -199,13 +199,17 @@ inline bool operator==(const Framing &a, const Framing &b)
 
 // The moves of the whole job from the move that begins raster row `row`:
 // what a job resumed there must send.
+// The raster row a move lies in.
+inline int rowOfMove(const qmwire::Move &move, const qmwire::RasterGeometry &g)
+{
+    return int(std::lround((move.y / 1000.0 - g.originY) * g.rasterHeight / g.sealHeight));
+}
+
 inline std::vector<qmwire::Move> movesFromRow(const std::vector<qmwire::Move> &whole, int row,
                                               const qmwire::RasterGeometry &g)
 {
-    const auto rowOf = [&g](const qmwire::Move &move) {
-        return int(std::lround((move.y / 1000.0 - g.originY) * g.rasterHeight / g.sealHeight));
-    };
-    const auto first = std::find_if(whole.begin(), whole.end(), [&](const qmwire::Move &m) { return rowOf(m) >= row; });
+    const auto first = std::find_if(whole.begin(), whole.end(),
+                                    [&](const qmwire::Move &m) { return rowOfMove(m, g) >= row; });
     return {first, whole.end()};
 }
 
